@@ -1,0 +1,14 @@
+#pragma once
+// The host's audio output as the sound kit's devices use it.
+#include <cstddef>
+#include <cstdint>
+
+struct AudioFormat {
+    std::uint32_t rateHz = 44100;
+    std::uint8_t channels = 2;       // 1 or 2
+    std::uint8_t bitsPerSample = 16; // 8 (unsigned) or 16 (signed, little-endian)
+};
+
+// Fills bytes of interleaved samples; called from the host's audio thread (real host) or
+// once per frame from hostIdle (headless host).
+using AudioCallback = void (*)(std::uint8_t* buffer, std::size_t bytes);

@@ -1,0 +1,11 @@
+#pragma once
+// The console: the terminal the program was started from.
+
+// Clears the text screen; writes nothing when standard output is not a terminal.
+void consoleClear();
+// Writes text to standard output / standard error, flushed at once.
+void consoleWrite(const char* text);
+void consoleWriteError(const char* text);
+// Shows the text page of text memory on the console with its colours and puts the cursor where
+// the BIOS cursor is. Called at process exit when the page holds anything.
+void consoleShowTextPage();

@@ -1,0 +1,27 @@
+#pragma once
+// What the virtual PC asks of the host it runs on. Each host (host/sdl, host/sim) defines all of
+// these; a program links exactly one host.
+#include <cstdint>
+
+#include "pc/audio.h"
+
+// Called while the program waits: delivers keyboard bytes (IRQ 1), raises IRQ 0 once per virtual
+// frame while the timer is synchronised to the display, presents the screen and sleeps until the
+// next event or frame. Never spins.
+void hostIdle();
+// The calendar time in whole seconds.
+std::int32_t hostCalendarSeconds();
+// Whether a display can be shown (the real host opens its window here); VBE is absent without.
+bool hostDisplayAvailable();
+// The adapter changed mode (graphics: show the window; text: close it).
+void hostVideoModeChanged();
+// True once the user closed the window or sent SIGINT/SIGTERM.
+bool hostCloseRequested();
+// The audio output: open with a format and a callback, false when it cannot be opened.
+bool hostAudioOpen(const AudioFormat& format, AudioCallback callback);
+void hostAudioClose();
+// Guards the audio callback's data against the main flow (no-op without a thread).
+void hostAudioLock();
+void hostAudioUnlock();
+// Where the beam is within the current frame, 0 <= phase < 1; the last part is the retrace.
+double hostRasterPhase();
