@@ -25,3 +25,6 @@ void hostAudioLock();
 void hostAudioUnlock();
 // Where the beam is within the current frame, 0 <= phase < 1; the last part is the retrace.
 double hostRasterPhase();
+// Whether the sound setup dialog draws on the terminal (ncurses) or reads its keys from stdin
+// and draws nothing (always so headless, and whenever stdin is not a terminal).
+bool hostSetupUsesTerminal();
