@@ -27,3 +27,8 @@ std::uint16_t soundLoadConfig(const char* fileName);
 std::uint16_t soundRunSetup();
 // Failures go to soundError.
 std::uint16_t soundSaveConfig(const char* fileName);
+
+// The work of soundLoadConfig and soundSaveConfig, giving back the error code (0 success) instead
+// of reporting it. A short file leaves the values read before the short one in soundConfig.
+std::uint16_t soundReadConfigFile(const char* fileName);
+std::uint16_t soundWriteConfigFile(const char* fileName);

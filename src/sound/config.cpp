@@ -1,0 +1,163 @@
+// VORTELIX.CFG: the seven settings as little-endian 16-bit words, in the order of SoundConfig.
+#include "sound/config.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "sound/errors.h"
+#include "sound/sound.h"
+
+SoundConfig soundConfig;
+
+namespace {
+
+constexpr std::size_t kConfigWords = 7;
+constexpr std::size_t kConfigBytes = kConfigWords * 2;
+
+std::uint16_t readWord(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void writeWord(unsigned char* bytes, std::uint16_t value) {
+    bytes[0] = static_cast<unsigned char>(value & 0xFF);
+    bytes[1] = static_cast<unsigned char>(value >> 8);
+}
+
+// The fields in file order, as their raw 16-bit words.
+void storeWord(SoundConfig& config, std::size_t index, std::uint16_t word) {
+    const auto value = static_cast<std::int16_t>(word);
+    switch (index) {
+    case 0:
+        config.deviceNumber = value;
+        break;
+    case 1:
+        config.cardType = value;
+        break;
+    case 2:
+        config.ioPort = word;
+        break;
+    case 3:
+        config.irqNumber = value;
+        break;
+    case 4:
+        config.dmaChannel = value;
+        break;
+    case 5:
+        config.mixingRate = word;
+        break;
+    default:
+        config.outputMode = word;
+        break;
+    }
+}
+
+std::uint16_t loadWord(const SoundConfig& config, std::size_t index) {
+    switch (index) {
+    case 0:
+        return static_cast<std::uint16_t>(config.deviceNumber);
+    case 1:
+        return static_cast<std::uint16_t>(config.cardType);
+    case 2:
+        return config.ioPort;
+    case 3:
+        return static_cast<std::uint16_t>(config.irqNumber);
+    case 4:
+        return static_cast<std::uint16_t>(config.dmaChannel);
+    case 5:
+        return config.mixingRate;
+    default:
+        return config.outputMode;
+    }
+}
+
+// Reads up to count bytes, stopping early only at the end of the file. -1 with errno on failure.
+ssize_t readFully(int fd, unsigned char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(fd, bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+void soundSetDefaults() {
+    soundConfig = SoundConfig{};
+}
+
+std::uint16_t soundFileExists(const char* fileName, std::int16_t* exists) {
+    const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+    *exists = fd >= 0 ? 1 : 0;
+    if (fd >= 0)
+        close(fd);
+    return kErrOk;
+}
+
+std::uint16_t soundReadConfigFile(const char* fileName) {
+    const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return soundFileErrorCode(errno, FileAccess::Other);
+    // Only the first 14 bytes are ever read; whatever follows is ignored.
+    unsigned char bytes[kConfigBytes];
+    const ssize_t got = readFully(fd, bytes, kConfigBytes);
+    const int readError = errno;
+    close(fd);
+    if (got < 0)
+        return soundFileErrorCode(readError, FileAccess::Reading);
+    // Each word goes in as it is read, so a short file keeps the ones before the short one.
+    const auto words = static_cast<std::size_t>(got) / 2;
+    for (std::size_t i = 0; i < words; ++i)
+        storeWord(soundConfig, i, readWord(bytes + 2 * i));
+    return words < kConfigWords ? kErrUnexpectedEof : kErrOk;
+}
+
+std::uint16_t soundWriteConfigFile(const char* fileName) {
+    const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return soundFileErrorCode(errno, FileAccess::Other);
+    unsigned char bytes[kConfigBytes];
+    for (std::size_t i = 0; i < kConfigWords; ++i)
+        writeWord(bytes + 2 * i, loadWord(soundConfig, i));
+    // One write, as DOS did it: fewer bytes written than asked means the disk is full.
+    ssize_t written;
+    do {
+        written = write(fd, bytes, kConfigBytes);
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    if (written < 0) {
+        close(fd);
+        return soundFileErrorCode(writeError, FileAccess::Writing);
+    }
+    if (static_cast<std::size_t>(written) < kConfigBytes) {
+        close(fd);
+        return kErrDiskFull;
+    }
+    // A failing close can mean the bytes never reached the disk.
+    if (close(fd) != 0 && errno != EINTR)
+        return soundFileErrorCode(errno, FileAccess::Writing);
+    return kErrOk;
+}
+
+std::uint16_t soundLoadConfig(const char* fileName) {
+    const std::uint16_t code = soundReadConfigFile(fileName);
+    if (code != kErrOk)
+        soundError(code);
+    return kErrOk;
+}
+
+std::uint16_t soundSaveConfig(const char* fileName) {
+    const std::uint16_t code = soundWriteConfigFile(fileName);
+    if (code != kErrOk)
+        soundError(code);
+    return kErrOk;
+}
