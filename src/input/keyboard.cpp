@@ -1,0 +1,37 @@
+// The keyboard interrupt routine on vector 9: the last raw byte and the held state of Esc.
+#include "input/keyboard.h"
+
+#include "pc/ports.h"
+#include "pc/vectors.h"
+
+namespace {
+constexpr std::uint8_t kEscMake = 0x01;
+constexpr std::uint8_t kEscBreak = 0x81;
+
+InterruptRoutine previousKeyboardVector = nullptr;
+} // namespace
+
+std::uint8_t lastScanCode = 0;
+std::uint16_t escPressed = 0;
+
+void keyboardInstall() {
+    escPressed = 0; // lastScanCode is kept: a key pressed before the loop still counts
+    previousKeyboardVector = getInterruptVector(kKeyboardVector);
+    setInterruptVector(kKeyboardVector, keyboardInterrupt);
+}
+
+void keyboardRemove() {
+    setInterruptVector(kKeyboardVector, previousKeyboardVector);
+}
+
+void keyboardInterrupt() {
+    std::uint8_t scanCode = inPort(kKeyboardData);
+    lastScanCode = scanCode;
+    if (scanCode == kEscMake) {
+        escPressed = 1;
+    } else if (scanCode == kEscBreak) {
+        escPressed = 0;
+    }
+    // The BIOS routine is not chained: while installed, the BIOS sees no keys.
+    outPort(kPicCommand, kEndOfInterrupt);
+}
