@@ -25,7 +25,9 @@ extern ModulePlayer modPlayer; // the kit's MOD player
 
 using FrameRoutine = void (*)();
 
-// While installed, a divide error writes a report to stderr and halts the process at once.
+// While installed, a divide error writes a report to stderr and halts the process at once, with
+// this status (a shell's status for a death by SIGFPE) and no exit routine run.
+constexpr int kDivideTrapHaltStatus = 136;
 void installDivideTrap();
 void removeDivideTrap();
 

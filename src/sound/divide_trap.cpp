@@ -1,0 +1,41 @@
+// The divide-error trap: vector 0, which the PC raises on a division by zero.
+#include <unistd.h>
+
+#include "pc/process.h"
+#include "pc/vectors.h"
+#include "sound/sound.h"
+
+namespace {
+
+bool installed = false;
+InterruptRoutine previousRoutine = nullptr;
+
+constexpr char kReport[] = "MIDAS: Division by zero. System halted.\n";
+
+// Runs from the PC's SIGFPE handler, so the report is one write(2), which is async-signal-safe
+// where the console's stdio is not; then a halt without exit routines, since the program's
+// state is not to be trusted any more.
+void divideErrorRoutine() {
+    (void)!write(STDERR_FILENO, kReport, sizeof kReport - 1);
+    processHalt(kDivideTrapHaltStatus);
+}
+
+} // namespace
+
+void installDivideTrap() {
+    if (installed) {
+        return;
+    }
+    previousRoutine = getInterruptVector(kDivideErrorVector);
+    setInterruptVector(kDivideErrorVector, divideErrorRoutine);
+    installed = true;
+}
+
+void removeDivideTrap() {
+    if (!installed) {
+        return;
+    }
+    setInterruptVector(kDivideErrorVector, previousRoutine);
+    previousRoutine = nullptr;
+    installed = false;
+}

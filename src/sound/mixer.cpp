@@ -1,0 +1,85 @@
+// The device's mixer: the player's output at the master volume, in the device's output format.
+#include <algorithm>
+#include <cmath>
+
+#include "sound/kit.h"
+
+namespace {
+
+constexpr std::uint16_t kFullVolume = 64;
+constexpr std::size_t kChunkFrames = 512;
+constexpr float kFullScale16 = 32767.0f;
+constexpr std::uint8_t kSilence8Bit = 0x80;
+
+AudioFormat outputFormat;
+std::uint16_t masterVolume = kFullVolume;
+float scratch[kChunkFrames * 2]; // guarded by kitMutex
+
+std::int16_t toSample16(float sample, std::uint16_t volume) {
+    const float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
+    const long value = std::lround(std::clamp(scaled, -32768.0f, 32767.0f));
+    return static_cast<std::int16_t>(value);
+}
+
+// Renders frames at the output format into scratch, silence where the module gives nothing.
+std::size_t renderChunk(std::size_t frames) {
+    const int channels = outputFormat.channels == 1 ? 1 : 2;
+    const std::size_t got = playerRender(outputFormat.rateHz, channels, scratch, frames);
+    std::fill(scratch + got * channels, scratch + frames * channels, 0.0f);
+    return frames * channels;
+}
+
+} // namespace
+
+void mixerSetFormat(const AudioFormat& format) {
+    outputFormat = format;
+}
+
+void mixerSetMasterVolume(std::uint16_t volume) {
+    masterVolume = std::min(volume, kFullVolume);
+}
+
+std::uint16_t mixerMasterVolume() {
+    return masterVolume;
+}
+
+void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
+                  std::uint8_t bitsPerSample, std::uint8_t* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t sample = toSample16(samples[i], volume);
+        if (bitsPerSample == 8) {
+            // The top byte, offset to unsigned: -32768 is 0, silence 128.
+            out[i] = static_cast<std::uint8_t>((sample + 32768) >> 8);
+        } else {
+            const auto bits = static_cast<std::uint16_t>(sample);
+            out[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
+            out[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+        }
+    }
+}
+
+void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
+    const std::lock_guard lock(kitMutex());
+    const std::size_t sampleBytes = outputFormat.bitsPerSample == 8 ? 1 : 2;
+    const std::size_t frameBytes = sampleBytes * (outputFormat.channels == 1 ? 1 : 2);
+    std::size_t frames = bytes / frameBytes;
+    std::uint8_t* out = buffer;
+    while (frames > 0) {
+        const std::size_t chunk = std::min(frames, kChunkFrames);
+        const std::size_t count = renderChunk(chunk);
+        mixerConvert(scratch, count, masterVolume, outputFormat.bitsPerSample, out);
+        out += chunk * frameBytes;
+        frames -= chunk;
+    }
+    // A partial frame at the end stays silent.
+    std::fill(out, buffer + bytes, sampleBytes == 1 ? kSilence8Bit : std::uint8_t{0});
+}
+
+void mixerAdvance(std::size_t frames) {
+    const std::lock_guard lock(kitMutex());
+    while (frames > 0) {
+        const std::size_t chunk = std::min(frames, kChunkFrames);
+        renderChunk(chunk);
+        frames -= chunk;
+    }
+}

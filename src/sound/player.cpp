@@ -1,0 +1,319 @@
+// The MOD player over libopenmpt: loading, playback control and the player's status.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pc/heap.h"
+#include "pc/host_hooks.h"
+#include "pc/trace.h"
+#include "sound/errors.h"
+#include "sound/kit.h"
+#include "sound/mod_format.h"
+#include "sound/player_load.h"
+#include "sound/sound.h"
+
+// The kit's data for one module; lives in a heap block so the program's heap check covers it.
+struct ModuleRecord {
+    // libopenmpt reports loader warnings here for the module's lifetime; the kit says nothing.
+    std::ostream silentLog{nullptr};
+    openmpt::module_ext player;
+    openmpt::ext::interactive2* interactive = nullptr;
+
+    ModuleRecord(const std::uint8_t* data, std::size_t bytes) : player(data, bytes, silentLog) {
+        interactive = static_cast<openmpt::ext::interactive2*>(
+            player.get_interface(openmpt::ext::interactive2_id));
+    }
+};
+
+ModulePlayer modPlayer = {"Protracker Module Player"};
+
+namespace {
+
+constexpr std::uint16_t kFullVolume = 64;
+constexpr std::int16_t kFullPanning = 64;
+// Far beyond any 31-instrument MOD (patterns and samples stay under 5 MiB); a larger file is
+// not one and is not read into memory.
+constexpr std::size_t kMaxModuleFileBytes = 64u << 20;
+constexpr std::size_t kReadChunkBytes = 64u << 10;
+
+std::mutex mutex;
+std::vector<Module*> liveModules;
+Module* playing = nullptr;
+PlayerInfo playerInfo;
+
+bool isLive(ModuleHandle module) {
+    return module != nullptr &&
+           std::find(liveModules.begin(), liveModules.end(), module) != liveModules.end();
+}
+
+std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& image) {
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) {
+        return soundFileErrorCode(errno, FileAccess::Reading);
+    }
+    std::uint16_t code = kErrOk;
+    try {
+        std::size_t used = 0;
+        for (;;) {
+            if (used == kMaxModuleFileBytes) {
+                code = kErrInvalidModule;
+                break;
+            }
+            image.resize(std::min(used + kReadChunkBytes, kMaxModuleFileBytes));
+            const std::size_t got = std::fread(image.data() + used, 1, image.size() - used, file);
+            used += got;
+            if (std::ferror(file)) {
+                code = kErrFileRead;
+                break;
+            }
+            if (std::feof(file)) {
+                break;
+            }
+        }
+        image.resize(used);
+    } catch (const std::bad_alloc&) {
+        code = kErrOutOfMemory;
+    }
+    std::fclose(file);
+    return code;
+}
+
+void destroyModule(Module* module) {
+    ModuleRecord* record = module->record;
+    record->~ModuleRecord();
+    heapFree(record);
+    module->~Module();
+    heapFree(module);
+}
+
+std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandle* module) {
+    if (fileName == nullptr || player != &modPlayer) {
+        return kErrInvalidArguments;
+    }
+    std::vector<std::uint8_t> image;
+    if (const std::uint16_t code = readModuleFile(fileName, image); code != kErrOk) {
+        return code;
+    }
+    return moduleFromImage(image.data(), image.size(), module);
+}
+
+} // namespace
+
+std::mutex& kitMutex() {
+    return mutex;
+}
+
+KitLock::KitLock() {
+    hostAudioLock();
+    mutex.lock();
+}
+
+KitLock::~KitLock() {
+    mutex.unlock();
+    hostAudioUnlock();
+}
+
+std::uint16_t moduleFromImage(const std::uint8_t* data, std::size_t bytes, ModuleHandle* module) {
+    if (module == nullptr) {
+        return kErrInvalidArguments;
+    }
+    switch (modCheckImage(data, bytes)) {
+    case ModImageCheck::NotModule:
+        return kErrInvalidModule;
+    case ModImageCheck::Truncated:
+        return kErrUnexpectedEof;
+    case ModImageCheck::Valid:
+        break;
+    }
+    void* recordBlock = heapAlloc(sizeof(ModuleRecord));
+    void* moduleBlock = heapAlloc(sizeof(Module));
+    if (recordBlock == nullptr || moduleBlock == nullptr) {
+        heapFree(recordBlock);
+        heapFree(moduleBlock);
+        return kErrOutOfMemory;
+    }
+    ModuleRecord* record = nullptr;
+    std::uint16_t code = kErrOk;
+    try {
+        record = new (recordBlock) ModuleRecord(data, bytes);
+        const std::int32_t orders = record->player.get_num_orders();
+        if (orders <= 0 || orders > kModMaxOrders || record->interactive == nullptr ||
+            record->player.get_num_channels() <= 0) {
+            code = kErrInvalidModule;
+        } else {
+            record->player.set_repeat_count(-1); // a song loops until it is changed
+            liveModules.reserve(liveModules.size() + 1);
+            auto* loaded = new (moduleBlock) Module;
+            loaded->songLength = static_cast<std::uint16_t>(orders);
+            loaded->record = record;
+            liveModules.push_back(loaded);
+            *module = loaded;
+            return kErrOk;
+        }
+    } catch (const openmpt::exception&) {
+        code = kErrInvalidModule;
+    } catch (const std::bad_alloc&) {
+        code = kErrOutOfMemory;
+    } catch (...) {
+        code = kErrUndefined;
+    }
+    if (record != nullptr) {
+        record->~ModuleRecord();
+    }
+    heapFree(recordBlock);
+    heapFree(moduleBlock);
+    return code;
+}
+
+ModuleHandle moduleLoad(const char* fileName, ModulePlayer* player, void* /*saveSampleInfo*/) {
+    traceEvent(std::string("moduleLoad ") + (fileName != nullptr ? fileName : ""));
+    ModuleHandle module = nullptr;
+    // The file's bytes are gone before soundError, which does not return.
+    if (const std::uint16_t code = loadModule(fileName, player, &module); code != kErrOk) {
+        soundError(code);
+    }
+    return module;
+}
+
+// reservedChannels would keep device channels for sound effects, which the kit does not play;
+// the module takes its own channels whatever it is.
+std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/) {
+    traceEvent("modulePlay");
+    if (!isLive(module)) {
+        return kErrInvalidArguments;
+    }
+    const KitLock lock;
+    try {
+        module->record->player.set_position_order_row(0, 0);
+    } catch (const openmpt::exception&) {
+        return kErrInvalidModule;
+    }
+    playing = module;
+    playerInfo = PlayerInfo{};
+    return kErrOk;
+}
+
+std::uint16_t moduleStop(ModuleHandle module) {
+    traceEvent("moduleStop");
+    if (!isLive(module)) {
+        return kErrInvalidArguments;
+    }
+    const KitLock lock;
+    if (playing == module) {
+        playing = nullptr;
+        playerInfo = PlayerInfo{};
+    }
+    return kErrOk;
+}
+
+std::uint16_t moduleFree(ModuleHandle module) {
+    traceEvent("moduleFree");
+    if (!isLive(module)) {
+        return kErrInvalidArguments;
+    }
+    {
+        const KitLock lock;
+        if (playing == module) {
+            playing = nullptr;
+            playerInfo = PlayerInfo{};
+        }
+    }
+    liveModules.erase(std::find(liveModules.begin(), liveModules.end(), module));
+    destroyModule(module);
+    return kErrOk;
+}
+
+std::uint16_t playerGetInfo(PlayerInfo** info) {
+    if (info == nullptr) {
+        return kErrInvalidArguments;
+    }
+    const KitLock lock;
+    if (playing == nullptr) {
+        return kErrNoChannels;
+    }
+    openmpt::module_ext& player = playing->record->player;
+    playerInfo.channelCount = static_cast<std::uint16_t>(player.get_num_channels());
+    playerInfo.position = static_cast<std::uint16_t>(std::max(0, player.get_current_order()));
+    playerInfo.row = static_cast<std::uint16_t>(std::max(0, player.get_current_row()));
+    *info = &playerInfo;
+    return kErrOk;
+}
+
+std::uint16_t playerSetPosition(std::int16_t position) {
+    traceEvent("playerSetPosition " + std::to_string(position));
+    const KitLock lock;
+    if (playing == nullptr) {
+        return kErrNoChannels;
+    }
+    const std::int32_t songLength = playing->songLength;
+    std::int32_t order = position;
+    if (order < 0) {
+        order = songLength - 1;
+    } else if (order >= songLength) {
+        order = 0;
+    }
+    try {
+        playing->record->player.set_position_order_row(order, 0);
+    } catch (const openmpt::exception&) {
+        return kErrInvalidArguments;
+    }
+    return kErrOk;
+}
+
+std::uint16_t deviceSetMasterVolume(std::uint16_t volume) {
+    traceEvent("deviceSetMasterVolume " + std::to_string(volume));
+    if (volume > kFullVolume) {
+        return kErrInvalidArguments;
+    }
+    const KitLock lock;
+    mixerSetMasterVolume(volume);
+    return kErrOk;
+}
+
+std::uint16_t deviceSetPanning(std::uint16_t channel, std::int16_t panning) {
+    traceEvent("deviceSetPanning " + std::to_string(channel) + " " + std::to_string(panning));
+    if (panning < -kFullPanning || panning > kFullPanning) {
+        return kErrInvalidArguments;
+    }
+    const KitLock lock;
+    if (playing == nullptr) {
+        return kErrNoChannels;
+    }
+    ModuleRecord* record = playing->record;
+    if (channel >= record->player.get_num_channels()) {
+        return kErrInvalidChannel;
+    }
+    try {
+        record->interactive->set_channel_panning(channel, panning / double{kFullPanning});
+    } catch (const openmpt::exception&) {
+        return kErrInvalidChannel;
+    }
+    return kErrOk;
+}
+
+std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std::size_t frames) {
+    if (playing == nullptr || frames == 0) {
+        return 0;
+    }
+    // The mixer runs on the host's audio thread; nothing may escape it.
+    try {
+        openmpt::module_ext& player = playing->record->player;
+        const auto rate = static_cast<std::int32_t>(rateHz);
+        return channels == 2 ? player.read_interleaved_stereo(rate, frames, samples)
+                             : player.read(rate, frames, samples);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void playerHalt() {
+    const std::lock_guard lock(mutex);
+    playing = nullptr;
+    playerInfo = PlayerInfo{};
+}
