@@ -14,12 +14,12 @@ constexpr int kTextRows = 25;
 
 // What the adapter reports; settable so tests can model other cards.
 struct AdapterParameters {
-    bool vbePresent = true;                                  // 4F00h answers 004Fh
+    bool vbePresent = true;                                   // 4F00h answers 004Fh
     std::vector<std::uint16_t> modes = {0x100, 0x101, 0x103}; // the mode list, 0xFFFF appended
-    std::uint16_t windowGranularityKb = 64;                  // WinGranularity
-    std::uint16_t bytesPerScanLine = 640;                    // BytesPerScanLine of mode 101h
-    bool setModeRefused = false;                             // 4F02h fails
-    bool modeInfoRefused = false;                            // 4F01h fails
+    std::uint16_t windowGranularityKb = 64;                   // WinGranularity
+    std::uint16_t bytesPerScanLine = 640;                     // BytesPerScanLine of mode 101h
+    bool setModeRefused = false;                              // 4F02h fails
+    bool modeInfoRefused = false;                             // 4F01h fails
 };
 
 enum class VideoMode { Text, Graphics640x480 };

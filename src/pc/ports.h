@@ -2,9 +2,9 @@
 // I/O ports of the virtual PC, as the program reaches them with IN and OUT.
 #include <cstdint>
 
-constexpr std::uint16_t kPicCommand = 0x20;   // master interrupt controller command port
+constexpr std::uint16_t kPicCommand = 0x20;    // master interrupt controller command port
 constexpr std::uint8_t kEndOfInterrupt = 0x20; // non-specific EOI command
-constexpr std::uint16_t kKeyboardData = 0x60; // keyboard controller data latch
+constexpr std::uint16_t kKeyboardData = 0x60;  // keyboard controller data latch
 constexpr std::uint16_t kDacReadIndex = 0x3C7;
 constexpr std::uint16_t kDacWriteIndex = 0x3C8;
 constexpr std::uint16_t kDacData = 0x3C9;

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the headless host.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SimKeys {
+    std::uint64_t tick = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct SimCapture {
+    std::uint64_t tick = 0;
+    std::string file;
+    bool png = false; // --snap; else --dump
+};
+
+struct SimOptions {
+    std::vector<SimKeys> keys;        // in command-line order
+    std::vector<SimCapture> captures; // in command-line order
+    std::string traceFile;            // empty: no trace
+    std::uint64_t closeAfterTick = 100000;
+    std::string wavFile;
+    std::string textFile;
+    std::int32_t calendarAtTickZero = 1000000000;
+};
+
+// The options, or nullopt with error set to what is wrong.
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& arguments,
+                                          std::string& error);
+// The usage text written to stderr for bad options.
+const char* simUsage();

@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/sim/capture.h"
+#include "host/sim/sim.h"
+#include "host/sim/state.h"
+#include "pc/process.h"
+#include "pc/trace.h"
+
+namespace {
+
+constexpr int kBadOptionsStatus = 2;
+constexpr int kHostFailureStatus = 3;
+
+void writeTraceLine(const std::string& event) {
+    SimState& sim = simState();
+    if (sim.trace == nullptr) {
+        return;
+    }
+    std::fprintf(sim.trace, "%llu %s\n", static_cast<unsigned long long>(sim.tick), event.c_str());
+    std::fflush(sim.trace); // every line is there even when the process ends abruptly
+}
+
+// Runs after the program's own exit routines and before the PC's text page.
+void simExitRoutine() {
+    SimState& sim = simState();
+    if (!sim.options.textFile.empty() && !writeTextFile(sim.options.textFile)) {
+        std::fprintf(stderr, "vortelix-sim: cannot write %s\n", sim.options.textFile.c_str());
+    }
+    if (sim.wav.isOpen() && !sim.wav.close(sim.wavFormat)) {
+        std::fprintf(stderr, "vortelix-sim: cannot write %s\n", sim.options.wavFile.c_str());
+    }
+    writeTraceLine("exit " + std::to_string(processExitStatus()));
+    if (sim.trace != nullptr) {
+        std::fclose(sim.trace);
+        sim.trace = nullptr;
+    }
+}
+
+[[noreturn]] void badOptions(const std::string& error) {
+    std::fprintf(stderr, "vortelix-sim: %s\n%s", error.c_str(), simUsage());
+    processExit(kBadOptionsStatus);
+}
+
+} // namespace
+
+SimState& simState() {
+    static SimState state;
+    return state;
+}
+
+void simFail(const char* message, const char* detail) {
+    std::fprintf(stderr, "vortelix-sim: %s%s\n", message, detail);
+    processExit(kHostFailureStatus);
+}
+
+void simMain(int argc, char** argv, void (*program)()) {
+    pcInitialise();
+    std::string error;
+    std::optional<SimOptions> options =
+        parseSimOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
+    if (!options) {
+        badOptions(error);
+    }
+    SimState& sim = simState();
+    sim.options = std::move(*options);
+    // Stable: what the command line gives for one tick keeps its order.
+    const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    std::stable_sort(sim.options.keys.begin(), sim.options.keys.end(), byTick);
+    std::stable_sort(sim.options.captures.begin(), sim.options.captures.end(), byTick);
+    if (!sim.options.traceFile.empty()) {
+        sim.trace = std::fopen(sim.options.traceFile.c_str(), "w");
+        if (sim.trace == nullptr) {
+            badOptions("cannot create " + sim.options.traceFile);
+        }
+    }
+    if (!sim.options.wavFile.empty() && !sim.wav.open(sim.options.wavFile)) {
+        badOptions("cannot create " + sim.options.wavFile);
+    }
+    traceSetSink(writeTraceLine);
+    std::atexit(simExitRoutine);
+    program();
+    processExit(0);
+}

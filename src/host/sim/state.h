@@ -1,0 +1,32 @@
+#pragma once
+// The headless host's state, shared by its hooks and its main.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "host/sim/options.h"
+#include "host/sim/wav_writer.h"
+#include "pc/audio.h"
+
+struct SimState {
+    SimOptions options;
+    bool started = false;        // the first hostIdle has run
+    std::uint64_t tick = 0;      // IRQ 0s raised while the timer was synchronised
+    std::size_t nextKeys = 0;    // into options.keys, sorted by tick
+    std::size_t nextCapture = 0; // into options.captures, sorted by tick
+    bool closeRequested = false;
+    std::uint32_t rasterStep = 0;
+    std::FILE* trace = nullptr;
+    WavWriter wav;
+    bool audioOpen = false;
+    bool audioFormatKnown = false;
+    bool audioFormatMismatchReported = false;
+    AudioFormat wavFormat;  // the first format opened: the WAV file's
+    AudioFormat openFormat; // the format of the output open now
+    AudioCallback audioCallback = nullptr;
+    std::vector<std::uint8_t> audioBuffer;
+};
+
+SimState& simState();
+// Ends the run for a failure of the host itself: message on stderr, exit status 3.
+[[noreturn]] void simFail(const char* message, const char* detail = "");

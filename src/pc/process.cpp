@@ -1,0 +1,71 @@
+#include "pc/process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "pc/adapter.h"
+#include "pc/console.h"
+#include "pc/internal.h"
+#include "pc/vectors.h"
+
+namespace {
+
+constexpr int kDivideErrorHaltStatus = 200;
+constexpr char kDivideErrorMessage[] = "Divide error\n";
+
+int exitStatus = -1;
+bool initialised = false;
+
+// The page the program left in text memory stays on the console, as it did on DOS.
+void showTextPageAtExit() {
+    if (adapterVideoMode() == VideoMode::Text && adapterTextPageHoldsAnything()) {
+        consoleShowTextPage();
+    }
+}
+
+// A divide error reaches vector 0 as on the PC. The routine runs in signal context, on the
+// faulting thread. Returning from SIGFPE would run the faulting division again, so a routine
+// that returns gets the BIOS's answer after all: the message and a halt.
+void divideErrorSignal(int) {
+    if (InterruptRoutine routine = getInterruptVector(kDivideErrorVector); routine != nullptr) {
+        routine();
+    }
+    (void)!write(STDERR_FILENO, kDivideErrorMessage, sizeof kDivideErrorMessage - 1);
+    _exit(kDivideErrorHaltStatus);
+}
+
+} // namespace
+
+void pcInitialise() {
+    if (initialised) {
+        return;
+    }
+    initialised = true;
+    // Registered first, so it runs after every routine the program registers later.
+    std::atexit(showTextPageAtExit);
+    struct sigaction action {};
+    action.sa_handler = divideErrorSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER; // the routine may raise another divide error and halt there
+    sigaction(SIGFPE, &action, nullptr);
+}
+
+void processAtExit(void (*routine)()) {
+    std::atexit(routine);
+}
+
+void processExit(int status) {
+    exitStatus = status;
+    // An exit routine that ends the process again (a fatal error during clean-up) continues the
+    // routines not yet run with the new status, as the C library does for exit inside atexit.
+    std::exit(status);
+}
+
+int processExitStatus() {
+    return exitStatus;
+}
+
+void processHalt(int status) {
+    _exit(status);
+}
