@@ -20,7 +20,9 @@ inline std::uint16_t imageHeight(const Image* image) {
 inline const std::uint8_t* imagePixels(const Image* image) {
     return reinterpret_cast<const std::uint8_t*>(image) + 4;
 }
-inline std::uint8_t* imagePixels(Image* image) { return reinterpret_cast<std::uint8_t*>(image) + 4; }
+inline std::uint8_t* imagePixels(Image* image) {
+    return reinterpret_cast<std::uint8_t*>(image) + 4;
+}
 
 // 256 x (red, green, blue), each 0..255; the DAC gets each value >> 2.
 struct Palette {

@@ -48,7 +48,7 @@ inline Bytes encodePicture(const Picture& picture) {
     return encodePicture(picture.width, picture.height, picture.pixels);
 }
 // The picture the program's loader makes of a member (a member cut short fills with 0xFF).
-// Throws when the member is shorter than its width and height or holds too many pixels to load.
+// Throws when its width x height is above kMaxPicturePixels, which the loader refuses.
 Picture decodePicture(const Bytes& member);
 
 // The stored form of a font member, glyphs in the order given. Throws for more than 255 glyphs,

@@ -1,0 +1,26 @@
+// Palette members: the 768 bytes of the palette as held in memory.
+#include "pc/heap.h"
+#include "res/image.h"
+#include "res/library.h"
+
+Palette* loadPalette(const char* name) {
+    if (!libFindMember(name)) {
+        return nullptr;
+    }
+    auto* palette = static_cast<Palette*>(heapAlloc(sizeof(Palette)));
+    if (palette == nullptr) {
+        libEndMember();
+        return nullptr;
+    }
+    // A member cut short gives 0xFF for every missing component (the low byte of -1).
+    for (std::uint8_t& component : palette->rgb) {
+        component = static_cast<std::uint8_t>(libReadByte());
+    }
+    libEndMember();
+    return palette;
+}
+
+int freePalette(Palette* palette) {
+    heapFree(palette);
+    return 1;
+}

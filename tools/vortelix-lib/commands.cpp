@@ -1,0 +1,343 @@
+// list, extract and pack over the member codecs and the PNG files.
+#include "commands.h"
+
+#include "png_io.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace libwriter {
+namespace {
+
+constexpr const char* kMainPaletteName = "MDISK.PAL";
+constexpr std::uint8_t kMaxGlyphSide = 255;
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw Error("cannot open " + path.string());
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        throw Error("cannot read " + path.string());
+    }
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+        throw Error("cannot write " + path.string());
+    }
+}
+
+// A palette as the program's loader makes it: missing components 0xFF, extra bytes unread.
+Bytes loadedPalette(Bytes bytes) {
+    bytes.resize(kPaletteBytes, 0xFF);
+    return bytes;
+}
+
+Bytes greyPalette() {
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) {
+        palette.insert(palette.end(), 3, static_cast<std::uint8_t>(i));
+    }
+    return palette;
+}
+
+std::string hexCode(std::uint8_t code) {
+    const char* digits = "0123456789ABCDEF";
+    return {digits[code >> 4], digits[code & 15]};
+}
+
+// The code of a glyph file "XX.png" (two upper-case hex digits), or -1.
+int glyphCode(const std::string& fileName) {
+    if (fileName.size() != 6 || fileName.compare(2, 4, ".png") != 0) {
+        return -1;
+    }
+    int code = 0;
+    for (int i = 0; i < 2; ++i) {
+        char c = fileName[static_cast<std::size_t>(i)];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+Bytes fontFromFolder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        files.push_back(entry.path());
+    }
+    if (error) {
+        throw Error("cannot read the folder " + folder.string() + ": " + error.message());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Glyph> glyphs;
+    for (const fs::path& path : files) {
+        int code = glyphCode(path.filename().string());
+        if (code < 0 || !fs::is_regular_file(path)) {
+            throw Error(path.string() +
+                        ": a font folder holds only glyph PNGs named by their code in two "
+                        "upper-case hex digits, such as 41.png");
+        }
+        Picture picture = readIndexedPng(path.string());
+        if (picture.width > kMaxGlyphSide || picture.height > kMaxGlyphSide) {
+            throw Error(path.string() + ": glyph of " + std::to_string(picture.width) + "x" +
+                        std::to_string(picture.height) + " is larger than 255x255");
+        }
+        glyphs.push_back({static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(picture.width),
+                          static_cast<std::uint8_t>(picture.height), std::move(picture.pixels)});
+    }
+    if (glyphs.size() > 255) {
+        throw Error(folder.string() + ": a font holds at most 255 glyphs, not " +
+                    std::to_string(glyphs.size()));
+    }
+    return encodeFont(glyphs);
+}
+
+// Raw members of the kinds the program loads are refused when the program could not load them.
+void checkRawMember(const std::string& name, const Bytes& bytes, const fs::path& path) {
+    try {
+        if (endsWith(name, ".PAL") && bytes.size() != kPaletteBytes) {
+            throw Error("a palette must be 768 bytes, not " + std::to_string(bytes.size()));
+        }
+        if (endsWith(name, ".GFX")) {
+            decodePicture(bytes);
+        }
+        if (endsWith(name, ".FNT")) {
+            decodeFont(bytes);
+        }
+    } catch (const Error& error) {
+        throw Error(path.string() + ": " + error.what());
+    }
+}
+
+struct Source {
+    fs::path path;
+    enum class Kind { raw, picture, font } kind;
+};
+
+} // namespace
+
+void listLibrary(const std::string& libraryPath, std::ostream& out, std::ostream& notes) {
+    Library library = readLibrary(libraryPath);
+    out << std::left << std::setw(12) << "name" << std::right << std::setw(12) << "offset"
+        << std::setw(12) << "size" << '\n';
+    for (const Entry& entry : library.entries) {
+        out << std::left << std::setw(12) << entry.name << std::right << std::setw(12)
+            << entry.offset << std::setw(12) << entry.size << '\n';
+        if (entry.offset < 0 || entry.size < 0 ||
+            std::uint64_t(entry.offset) + std::uint64_t(entry.size) > library.file.size()) {
+            notes << entry.name << ": runs past the end of the file\n";
+        }
+        if (findEntry(library, entry.name) != &entry) {
+            notes << entry.name << ": hidden by an earlier member of the same name\n";
+        }
+    }
+    if (library.directoryCut) {
+        notes << libraryPath << ": the directory runs past the end of the file\n";
+    }
+}
+
+void extractLibrary(const std::string& libraryPath, const std::string& folder,
+                    const ExtractOptions& options, std::ostream& notes) {
+    Library library = readLibrary(libraryPath);
+    Bytes palette;
+    if (options.palettePath) {
+        palette = readFile(*options.palettePath);
+        if (palette.size() != kPaletteBytes) {
+            throw Error(*options.palettePath + ": a palette must be 768 bytes, not " +
+                        std::to_string(palette.size()));
+        }
+    } else if (const Entry* entry = findEntry(library, kMainPaletteName)) {
+        palette = loadedPalette(memberBytes(library, *entry));
+    } else {
+        notes << "no " << kMainPaletteName << " in the library: pictures are shown in grey\n";
+        palette = greyPalette();
+    }
+    for (const Entry& entry : library.entries) {
+        checkMemberName(entry.name);
+    }
+    std::error_code error;
+    fs::path out(folder);
+    if (fs::exists(out, error) && !fs::is_empty(out, error)) {
+        throw Error(folder + ": extract writes into a new or empty folder");
+    }
+    fs::create_directories(out, error);
+    if (error) {
+        throw Error("cannot create the folder " + folder + ": " + error.message());
+    }
+    if (library.directoryCut) {
+        notes << libraryPath << ": the directory runs past the end of the file; "
+              << library.entries.size() << " whole entries read\n";
+    }
+    for (const Entry& entry : library.entries) {
+        if (findEntry(library, entry.name) != &entry) {
+            notes << entry.name << ": skipped, hidden by an earlier member of the same name\n";
+            continue;
+        }
+        Bytes bytes = memberBytes(library, entry);
+        if (std::int64_t(bytes.size()) < entry.size) {
+            notes << entry.name << ": cut short by the end of the file (" << bytes.size() << " of "
+                  << entry.size << " bytes)\n";
+        }
+        std::string kind = upperCase(entry.name);
+        if (options.glyphs && endsWith(kind, ".FNT")) {
+            try {
+                std::vector<Glyph> glyphs = decodeFont(bytes);
+                bool drawable = std::all_of(glyphs.begin(), glyphs.end(), [](const Glyph& g) {
+                    return g.width > 0 && g.height > 0;
+                });
+                if (drawable) {
+                    fs::path glyphFolder = out / entry.name;
+                    fs::create_directory(glyphFolder, error);
+                    if (error) {
+                        throw Error("cannot create the folder " + glyphFolder.string());
+                    }
+                    for (const Glyph& glyph : glyphs) {
+                        writeIndexedPng((glyphFolder / (hexCode(glyph.code) + ".png")).string(),
+                                        {glyph.width, glyph.height, glyph.pixels}, palette);
+                    }
+                    continue;
+                }
+                notes << entry.name << ": has a glyph of width or height 0, kept as raw bytes\n";
+            } catch (const Error& problem) {
+                notes << entry.name << ": kept as raw bytes: " << problem.what() << '\n';
+            }
+        }
+        writeFile(out / entry.name, bytes);
+        if (endsWith(kind, ".GFX")) {
+            try {
+                Picture picture = decodePicture(bytes);
+                if (picture.width == 0 || picture.height == 0) {
+                    notes << entry.name << ": width or height 0, no PNG written\n";
+                } else {
+                    writeIndexedPng((out / (entry.name + ".png")).string(), picture, palette);
+                }
+            } catch (const Error& problem) {
+                notes << entry.name << ": no PNG written: " << problem.what() << '\n';
+            }
+        }
+    }
+}
+
+std::vector<Member> membersFromFolder(const std::string& folder, std::ostream& notes) {
+    std::vector<fs::path> paths;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        paths.push_back(entry.path());
+    }
+    if (error) {
+        throw Error("cannot read the folder " + folder + ": " + error.message());
+    }
+    std::sort(paths.begin(), paths.end());
+    // Decoded sources (a picture PNG, a glyph folder) win over a raw file of the same member
+    // name, so that an extracted folder packs back to the same members.
+    std::map<std::string, Source> raw;
+    std::map<std::string, Source> decoded;
+    for (const fs::path& path : paths) {
+        std::string fileName = path.filename().string();
+        std::string upper = upperCase(fileName);
+        Source source{path, Source::Kind::raw};
+        std::string name = upper;
+        if (fs::is_directory(path)) {
+            if (!endsWith(upper, ".FNT")) {
+                notes << path.string() << ": skipped, only NAME.FNT folders are packed\n";
+                continue;
+            }
+            source.kind = Source::Kind::font;
+        } else if (fs::is_regular_file(path)) {
+            if (endsWith(upper, ".GFX.PNG")) {
+                source.kind = Source::Kind::picture;
+                name = upper.substr(0, upper.size() - 4);
+            }
+        } else {
+            notes << path.string() << ": skipped, not a regular file\n";
+            continue;
+        }
+        try {
+            checkMemberName(name);
+        } catch (const Error& problem) {
+            throw Error(path.string() + ": " + problem.what());
+        }
+        auto& sources = source.kind == Source::Kind::raw ? raw : decoded;
+        auto [at, inserted] = sources.emplace(name, source);
+        if (!inserted) {
+            throw Error(at->second.path.string() + " and " + path.string() +
+                        " both make the member " + name);
+        }
+    }
+    std::vector<Member> members;
+    for (const auto& [name, source] : decoded) {
+        if (raw.erase(name) != 0) {
+            notes << name << ": packed from " << source.path.filename().string()
+                  << ", its raw file is ignored\n";
+        }
+        if (source.kind == Source::Kind::picture) {
+            Picture picture = readIndexedPng(source.path.string());
+            try {
+                members.push_back({name, encodePicture(picture)});
+            } catch (const Error& problem) {
+                throw Error(source.path.string() + ": " + problem.what());
+            }
+        } else {
+            members.push_back({name, fontFromFolder(source.path)});
+        }
+    }
+    for (const auto& [name, source] : raw) {
+        Bytes bytes = readFile(source.path);
+        checkRawMember(name, bytes, source.path);
+        members.push_back({name, std::move(bytes)});
+    }
+    std::sort(members.begin(), members.end(),
+              [](const Member& a, const Member& b) { return a.name < b.name; });
+    return members;
+}
+
+void packFolder(const std::string& folder, const std::string& libraryPath, std::ostream& notes) {
+    std::vector<Member> members = membersFromFolder(folder, notes);
+    std::string temporary = libraryPath + ".part";
+    std::error_code error;
+    try {
+        writeLibrary(temporary, members);
+    } catch (const Error&) {
+        fs::remove(temporary, error);
+        throw;
+    }
+    fs::rename(temporary, libraryPath, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw Error("cannot write " + libraryPath);
+    }
+}
+
+} // namespace libwriter

@@ -1,0 +1,150 @@
+// libpng through its setjmp error path, kept inside these two functions.
+#include "png_io.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <png.h>
+
+namespace libwriter {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports through longjmp; the message is kept so the throw happens outside it.
+struct PngMessage {
+    std::string text;
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngMessage*>(png_get_error_ptr(png));
+    state->text = message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+} // namespace
+
+Picture readIndexedPng(const std::string& path) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        throw Error("cannot open " + path);
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        throw Error(path + ": not a PNG file");
+    }
+    PngMessage message;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
+    if (png == nullptr) {
+        throw Error(path + ": out of memory");
+    }
+    png_infop info = png_create_info_struct(png);
+    // Everything with a destructor is made before setjmp, so the jump back skips none.
+    Picture picture;
+    std::string failure;
+    std::vector<png_bytep> rows;
+    if (info == nullptr) {
+        failure = "out of memory";
+    } else if (setjmp(png_jmpbuf(png)) != 0) {
+        failure = message.text.empty() ? "damaged PNG" : message.text;
+    } else {
+        png_init_io(png, file.get());
+        png_set_sig_bytes(png, sizeof signature);
+        // Indices past the PNG's own palette are kept as they are: they are the picture.
+        png_set_check_for_invalid_index(png, 0);
+        png_read_info(png, info);
+        png_uint_32 width = png_get_image_width(png, info);
+        png_uint_32 height = png_get_image_height(png, info);
+        int colourType = png_get_color_type(png, info);
+        int bitDepth = png_get_bit_depth(png, info);
+        if (colourType != PNG_COLOR_TYPE_PALETTE) {
+            failure = "not a palette-indexed PNG (colour type " + std::to_string(colourType) +
+                      "); pictures and glyphs must be indexed";
+        } else if (width > 0xFFFF || height > 0xFFFF) {
+            failure = std::to_string(width) + "x" + std::to_string(height) +
+                      " is larger than 65535 in width or height";
+        } else if (std::uint64_t{width} * height > 16u << 20) {
+            failure = std::to_string(width) + "x" + std::to_string(height) + " is too large";
+        } else {
+            if (bitDepth < 8) {
+                png_set_packing(png);
+            }
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            picture.width = static_cast<std::uint16_t>(width);
+            picture.height = static_cast<std::uint16_t>(height);
+            picture.pixels.assign(std::size_t{width} * height, 0);
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y) {
+                rows[y] = picture.pixels.data() + std::size_t{y} * width;
+            }
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+        }
+    }
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    if (!failure.empty()) {
+        throw Error(path + ": " + failure);
+    }
+    return picture;
+}
+
+void writeIndexedPng(const std::string& path, const Picture& picture, const Bytes& palette) {
+    if (picture.width == 0 || picture.height == 0) {
+        throw Error(path + ": a PNG cannot hold a picture of width or height 0");
+    }
+    if (palette.size() != kPaletteBytes) {
+        throw Error(path + ": the viewing palette must be 768 bytes");
+    }
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        throw Error("cannot create " + path);
+    }
+    PngMessage message;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
+    if (png == nullptr) {
+        throw Error(path + ": out of memory");
+    }
+    png_infop info = png_create_info_struct(png);
+    std::string failure;
+    std::vector<png_color> colours(256);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    }
+    std::vector<png_bytep> rows(picture.height);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = const_cast<png_bytep>(picture.pixels.data() + y * picture.width);
+    }
+    if (info == nullptr) {
+        failure = "out of memory";
+    } else if (setjmp(png_jmpbuf(png)) != 0) {
+        failure = message.text.empty() ? "cannot write PNG" : message.text;
+    } else {
+        png_init_io(png, file.get());
+        png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (failure.empty() && std::fflush(file.get()) != 0) {
+        failure = "cannot write";
+    }
+    if (failure.empty() && std::fclose(file.release()) != 0) {
+        failure = "cannot write";
+    }
+    if (!failure.empty()) {
+        throw Error(path + ": " + failure);
+    }
+}
+
+} // namespace libwriter
