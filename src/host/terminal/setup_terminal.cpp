@@ -1,0 +1,254 @@
+// The setup dialog on the terminal: an 80x25 blue screen with the heading, the question in a
+// framed box and the hint line. ncurses only draws and reads keys; the dialog decides.
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <curses.h>
+
+#include "pc/host_hooks.h"
+#include "sound/setup_frontend.h"
+
+namespace {
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kKeyWaitMs = 100; // how soon a close request is seen while no key comes
+constexpr wint_t kEscapeKey = 0x1B;
+constexpr wint_t kBackspaceKey = 0x08;
+constexpr wint_t kDeleteKey = 0x7F;
+constexpr wint_t kFirstTypedKey = 32;
+constexpr wint_t kLastTypedKey = 255;
+
+enum ColourPair : short {
+    kPairScreen = 1,
+    kPairBar,
+    kPairFrame,
+    kPairSelection,
+    kPairField,
+    kPairShadow
+};
+
+// The one ncurses session; closed on every way out, exit() included.
+struct Session {
+    SCREEN* screen = nullptr;
+    std::string savedLocale;
+    bool active = false;
+    bool colours = false;
+};
+Session session;
+
+void closeSession() {
+    if (!session.active)
+        return;
+    session.active = false;
+    curs_set(1);
+    endwin();
+    delscreen(session.screen);
+    session.screen = nullptr;
+    std::setlocale(LC_CTYPE, session.savedLocale.c_str());
+}
+
+struct SessionGuard {
+    ~SessionGuard() { closeSession(); }
+};
+
+bool openSession() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return false;
+    static bool exitHookRegistered = false;
+    if (!exitHookRegistered) {
+        std::atexit(closeSession);
+        exitHookRegistered = true;
+    }
+    const char* locale = std::setlocale(LC_CTYPE, nullptr);
+    session.savedLocale = locale ? locale : "C";
+    std::setlocale(LC_CTYPE, "");
+    session.screen = newterm(nullptr, stdout, stdin);
+    if (!session.screen) {
+        std::setlocale(LC_CTYPE, session.savedLocale.c_str());
+        return false;
+    }
+    set_term(session.screen);
+    session.active = true;
+    set_escdelay(0); // Esc answers at once
+    cbreak();        // Ctrl-C still raises SIGINT, which the host turns into a close request
+    noecho();
+    keypad(stdscr, TRUE);
+    wtimeout(stdscr, kKeyWaitMs);
+    session.colours = has_colors();
+    if (session.colours) {
+        start_color();
+        init_pair(kPairScreen, COLOR_WHITE, COLOR_BLUE);
+        init_pair(kPairBar, COLOR_BLACK, COLOR_CYAN);
+        init_pair(kPairFrame, COLOR_YELLOW, COLOR_BLUE);
+        init_pair(kPairSelection, COLOR_BLACK, COLOR_WHITE);
+        init_pair(kPairField, COLOR_BLACK, COLOR_CYAN);
+        init_pair(kPairShadow, COLOR_BLACK, COLOR_BLACK);
+    }
+    return true;
+}
+
+attr_t style(ColourPair pair) {
+    if (session.colours)
+        return COLOR_PAIR(pair) | (pair == kPairScreen || pair == kPairFrame ? A_BOLD : A_NORMAL);
+    return pair == kPairScreen || pair == kPairFrame ? A_NORMAL : A_REVERSE;
+}
+
+void fillRow(int y, int x, int width, attr_t attributes) {
+    attrset(attributes);
+    mvhline(y, x, ' ', width);
+}
+
+void putCentred(int y, int x, int width, const char* text, attr_t attributes) {
+    const int length = static_cast<int>(std::strlen(text));
+    attrset(attributes);
+    mvaddstr(y, x + std::max(0, (width - length) / 2), text);
+}
+
+// A character of an entry field: bytes 128 to 255 show as the Latin-1 characters they are.
+void putFieldCharacter(int y, int x, unsigned char c) {
+    wchar_t text[2] = {static_cast<wchar_t>(c), 0};
+    cchar_t cell;
+    setcchar(&cell, text, A_NORMAL, 0, nullptr);
+    mvadd_wch(y, x, &cell);
+}
+
+void drawFrame(int y, int x, int height, int width, const char* title) {
+    const attr_t frame = style(kPairFrame);
+    for (int row = 0; row < height; ++row)
+        fillRow(y + row, x, width, style(kPairScreen));
+    attrset(frame);
+    mvaddch(y, x, ACS_ULCORNER);
+    mvhline(y, x + 1, ACS_HLINE, width - 2);
+    mvaddch(y, x + width - 1, ACS_URCORNER);
+    mvvline(y + 1, x, ACS_VLINE, height - 2);
+    mvvline(y + 1, x + width - 1, ACS_VLINE, height - 2);
+    mvaddch(y + height - 1, x, ACS_LLCORNER);
+    mvhline(y + height - 1, x + 1, ACS_HLINE, width - 2);
+    mvaddch(y + height - 1, x + width - 1, ACS_LRCORNER);
+    std::string caption = std::string(" ") + title + " ";
+    putCentred(y, x, width, caption.c_str(), frame);
+    // The shadow, two columns right and one row below.
+    if (session.colours) {
+        attrset(COLOR_PAIR(kPairShadow));
+        mvvline(y + 1, x + width, ' ', height);
+        mvvline(y + 1, x + width + 1, ' ', height);
+        mvhline(y + height, x + 2, ' ', width);
+    }
+}
+
+void drawList(const SetupDialog& dialog, int originY, int originX) {
+    const SetupList& list = dialog.list;
+    int longest = static_cast<int>(std::strlen(dialog.title)) + 2;
+    for (int i = 0; i < list.count; ++i)
+        longest = std::max(longest, static_cast<int>(std::strlen(list.entries[i])) + 4);
+    const int rows = std::min(list.count, kSetupVisibleEntries);
+    const int width = longest + 4;
+    const int height = rows + 2;
+    const int y = originY + (kScreenRows - height) / 2;
+    const int x = originX + (kScreenColumns - width) / 2;
+    drawFrame(y, x, height, width, dialog.title);
+    for (int row = 0; row < rows; ++row) {
+        const int index = list.top + row;
+        const attr_t attributes =
+            index == list.selected ? style(kPairSelection) : style(kPairScreen);
+        fillRow(y + 1 + row, x + 1, width - 2, attributes);
+        mvaddstr(y + 1 + row, x + 3, list.entries[index]);
+    }
+    attrset(style(kPairFrame));
+    if (list.top > 0)
+        mvaddch(y, x + width - 2, ACS_UARROW);
+    if (list.top + rows < list.count)
+        mvaddch(y + height - 1, x + width - 2, ACS_DARROW);
+}
+
+void drawField(const SetupDialog& dialog, int originY, int originX) {
+    const SetupField& field = dialog.field;
+    const int width =
+        std::max(static_cast<int>(std::strlen(dialog.title)) + 6, field.maxLength + 8);
+    const int height = 3;
+    const int y = originY + (kScreenRows - height) / 2;
+    const int x = originX + (kScreenColumns - width) / 2;
+    drawFrame(y, x, height, width, dialog.title);
+    const int fieldX = x + (width - (field.maxLength + 1)) / 2;
+    fillRow(y + 1, fieldX, field.maxLength + 1, style(kPairField));
+    for (int i = 0; i < field.length; ++i)
+        putFieldCharacter(y + 1, fieldX + i, field.text[i]);
+    move(y + 1, fieldX + field.length);
+}
+
+void draw(const SetupDialog& dialog) {
+    bkgdset(' ' | style(kPairScreen));
+    erase();
+    const int originY = std::max(0, (LINES - kScreenRows) / 2);
+    const int originX = std::max(0, (COLS - kScreenColumns) / 2);
+    const int hintY = std::min(LINES - 1, originY + kScreenRows - 1);
+    fillRow(originY, originX, kScreenColumns, style(kPairBar));
+    putCentred(originY, originX, kScreenColumns, kSetupHeading, style(kPairBar));
+    fillRow(hintY, originX, kScreenColumns, style(kPairBar));
+    putCentred(hintY, originX, kScreenColumns, kSetupHint, style(kPairBar));
+    if (dialog.inField)
+        drawField(dialog, originY, originX);
+    else
+        drawList(dialog, originY, originX);
+    curs_set(dialog.inField ? 1 : 0);
+    refresh();
+}
+
+// The next key, or false when none came within the wait.
+bool readKey(SetupKey* key) {
+    wint_t c = 0;
+    const int kind = get_wch(&c);
+    if (kind == ERR)
+        return false;
+    if (kind == KEY_CODE_YES) {
+        switch (c) {
+        case KEY_UP:
+            *key = {SetupKeyKind::Up, 0};
+            return true;
+        case KEY_DOWN:
+            *key = {SetupKeyKind::Down, 0};
+            return true;
+        case KEY_ENTER:
+            *key = {SetupKeyKind::Enter, 0};
+            return true;
+        case KEY_BACKSPACE:
+            *key = {SetupKeyKind::Backspace, 0};
+            return true;
+        default:
+            return false; // KEY_RESIZE and the rest: drawn again below
+        }
+    }
+    if (c == kEscapeKey)
+        *key = {SetupKeyKind::Escape, 0};
+    else if (c == '\n' || c == '\r')
+        *key = {SetupKeyKind::Enter, 0};
+    else if (c == kBackspaceKey || c == kDeleteKey)
+        *key = {SetupKeyKind::Backspace, 0};
+    else if (c >= kFirstTypedKey && c <= kLastTypedKey)
+        *key = {SetupKeyKind::Character, static_cast<unsigned char>(c)};
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+void setupRunOnTerminal(SetupDialog* dialog) {
+    if (!openSession())
+        return setupRunOnStdin(dialog);
+    SessionGuard guard;
+    while (dialog->status == SetupStatus::Asking) {
+        draw(*dialog);
+        SetupKey key;
+        if (hostCloseRequested())
+            setupDialogCancel(dialog); // a close answers like Esc in a list
+        else if (readKey(&key))
+            setupDialogKey(dialog, key);
+    }
+}

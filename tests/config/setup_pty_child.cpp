@@ -1,0 +1,47 @@
+// Runs the setup dialog on the terminal it was started on, as the program's start-up does:
+// exit 0 after saving VORTELIX.CFG, 10 when cancelled, 3 when the terminal was not given back
+// as it was.
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+#include "sound/config.h"
+#include "test_host.h"
+
+namespace {
+
+void closeRequest(int) {
+    testCloseRequested = 1;
+}
+
+bool sameTerminal(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+} // namespace
+
+int main() {
+    // As the real host does: SIGINT and SIGTERM become a close request.
+    struct sigaction action {};
+    action.sa_handler = closeRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    testSetupUsesTerminal = true;
+    testAudioOpens = false; // only No Sound is found
+
+    termios before{};
+    if (tcgetattr(STDIN_FILENO, &before) != 0)
+        return 2;
+    soundSetDefaults();
+    const std::uint16_t answered = soundRunSetup();
+    termios after{};
+    if (tcgetattr(STDIN_FILENO, &after) != 0 || !sameTerminal(before, after))
+        return 3;
+    if (!answered)
+        return 10;
+    soundSaveConfig("VORTELIX.CFG");
+    return 0;
+}

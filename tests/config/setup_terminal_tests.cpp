@@ -1,0 +1,141 @@
+// The real ncurses dialog, driven through a pseudo-terminal.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The child's exit codes (setup_pty_child.cpp).
+constexpr int kSaved = 0;
+constexpr int kCancelled = 10;
+
+// A safety limit so a dialog that never ends fails the test instead of hanging it.
+constexpr auto kGiveUpAfter = std::chrono::seconds(20);
+
+class SetupTerminalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vortelix-setup-pty-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        child = forkpty(&master, nullptr, nullptr, &size);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(20);
+            setenv("TERM", "vt100", 1);
+            execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD, static_cast<char*>(nullptr));
+            _exit(21);
+        }
+    }
+    void TearDown() override {
+        if (child > 0 && !exited) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    // Reads what the dialog draws until it contains text (or the child ends).
+    bool waitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+        while (output.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !readSome())
+                return false;
+        }
+        return true;
+    }
+    bool readSome() {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 200) < 0 && errno != EINTR)
+            return false;
+        if (!(fd.revents & (POLLIN | POLLHUP)))
+            return true;
+        char buffer[4096];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            return false; // EIO: the child closed the terminal
+        output.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    void type(const std::string& keys) const {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Drains the terminal until the child ends; its exit code, or -1.
+    int exitCode() {
+        const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            readSome();
+        }
+        exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<unsigned char> configFile() const {
+        std::ifstream in(dir / "VORTELIX.CFG", std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+    int master = -1;
+    pid_t child = -1;
+    bool exited = false;
+    std::string output;
+};
+
+// vt100 cursor keys in the application mode the dialog switches the keypad to.
+const std::string kDown = "\x1bOB";
+
+TEST_F(SetupTerminalTest, ChoosingNoSoundWritesItsFourteenBytes) {
+    ASSERT_TRUE(waitFor("configuration")) << output;
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    std::string keys;
+    for (int i = 0; i < 10; ++i)
+        keys += kDown;
+    type(keys + "\r");
+    EXPECT_EQ(exitCode(), kSaved) << output;
+    const std::vector<unsigned char> expected = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
+    EXPECT_EQ(configFile(), expected);
+}
+
+TEST_F(SetupTerminalTest, EscCancelsAndGivesTheTerminalBack) {
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    type("\x1b");
+    EXPECT_EQ(exitCode(), kCancelled) << output;
+    EXPECT_FALSE(fs::exists(dir / "VORTELIX.CFG"));
+}
+
+TEST_F(SetupTerminalTest, CtrlCCancelsAndGivesTheTerminalBack) {
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    type("\x03"); // the terminal turns it into SIGINT
+    EXPECT_EQ(exitCode(), kCancelled) << output;
+    EXPECT_FALSE(fs::exists(dir / "VORTELIX.CFG"));
+}
+
+TEST_F(SetupTerminalTest, SigtermCancelsAndGivesTheTerminalBack) {
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    kill(child, SIGTERM);
+    EXPECT_EQ(exitCode(), kCancelled) << output;
+}
+
+} // namespace
