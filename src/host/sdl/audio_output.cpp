@@ -1,0 +1,140 @@
+#include "host/sdl/audio_output.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#include "host/sdl/display_clock.h"
+#include "host/sdl/sdl_setup.h"
+#include "pc/host_hooks.h"
+
+namespace {
+
+constexpr Uint16 kBufferSamples = 1024;
+constexpr auto kReopenRetry = std::chrono::seconds(1);
+
+AudioFormat openFormat;
+std::atomic<AudioCallback> callback{nullptr};
+std::atomic<std::uint8_t> silenceByte{0};
+SDL_AudioDeviceID device = 0;
+bool wanted = false;     // open as far as the sound kit knows
+bool deviceLost = false; // SDL reported our device gone
+HostClock::time_point retryAt{};
+int lockDepth = 0;
+SDL_AudioDeviceID lockedDevice = 0;
+
+// SDL's audio thread. Once the user asked to end the run, silence at once.
+void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
+    AudioCallback routine = callback.load();
+    if (routine == nullptr || hostCloseRequested()) {
+        std::memset(stream, silenceByte.load(), std::size_t(length));
+        return;
+    }
+    routine(stream, std::size_t(length));
+}
+
+bool openDevice() {
+    SDL_AudioSpec want{};
+    want.freq = int(openFormat.rateHz);
+    want.format = openFormat.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = openFormat.channels;
+    want.samples = kBufferSamples;
+    want.callback = fill;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        return false;
+    }
+    silenceByte.store(have.silence);
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void closeDevice() {
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+}
+
+} // namespace
+
+bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
+    hostAudioClose();
+    const bool supported = format.rateHz > 0 && format.rateHz <= 384000 &&
+                           (format.channels == 1 || format.channels == 2) &&
+                           (format.bitsPerSample == 8 || format.bitsPerSample == 16);
+    if (!supported || routine == nullptr) {
+        return false;
+    }
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        sdlPrepare();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+            return false;
+        }
+    }
+    openFormat = format;
+    callback.store(routine);
+    if (!openDevice()) {
+        callback.store(nullptr);
+        return false;
+    }
+    wanted = true;
+    deviceLost = false;
+    return true;
+}
+
+void hostAudioClose() {
+    closeDevice();
+    callback.store(nullptr);
+    wanted = false;
+    deviceLost = false;
+}
+
+// SDL calls the callback with the device's lock held, so this lock keeps the two apart.
+void hostAudioLock() {
+    if (lockDepth++ == 0) {
+        lockedDevice = device;
+    }
+    if (lockedDevice != 0) {
+        SDL_LockAudioDevice(lockedDevice);
+    }
+}
+
+void hostAudioUnlock() {
+    if (lockDepth == 0) {
+        return;
+    }
+    if (lockedDevice != 0) {
+        SDL_UnlockAudioDevice(lockedDevice);
+    }
+    if (--lockDepth == 0) {
+        lockedDevice = 0;
+    }
+}
+
+void audioHandleEvent(const SDL_Event& event) {
+    if (event.adevice.iscapture != 0 || !wanted) {
+        return;
+    }
+    if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == device) {
+        deviceLost = true;
+        retryAt = HostClock::now();
+    } else if (event.type == SDL_AUDIODEVICEADDED && device == 0) {
+        retryAt = HostClock::now(); // a new output: try it at once
+    }
+}
+
+void audioService() {
+    if (!wanted || lockDepth != 0) {
+        return;
+    }
+    if (deviceLost) {
+        closeDevice();
+        deviceLost = false;
+    }
+    if (device == 0 && HostClock::now() >= retryAt && !openDevice()) {
+        retryAt = HostClock::now() + kReopenRetry;
+    }
+}

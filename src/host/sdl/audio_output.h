@@ -1,0 +1,9 @@
+#pragma once
+// The audio output's upkeep in the main flow.
+#include <SDL.h>
+
+// Notes an output device that went away or came; the device is reopened by audioService.
+void audioHandleEvent(const SDL_Event& event);
+// Reopens a lost output device (at once, then once a second while it fails). Called from
+// hostIdle, never while the audio lock is held.
+void audioService();

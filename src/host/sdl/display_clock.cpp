@@ -1,0 +1,68 @@
+#include "host/sdl/display_clock.h"
+
+#include <algorithm>
+
+namespace {
+
+// 59.94 Hz is 2997 frames per 50 s; integer arithmetic keeps deadlines exact over long runs.
+constexpr __int128 kFramesPerSpan = 2997;
+constexpr __int128 kSpanNs = 50'000'000'000;
+
+__int128 floorDivide(__int128 numerator, __int128 denominator) {
+    __int128 quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) {
+        --quotient;
+    }
+    return quotient;
+}
+
+} // namespace
+
+std::int64_t FrameTimeline::frameAt(HostClock::time_point time) const {
+    const __int128 elapsedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time - epoch).count();
+    return static_cast<std::int64_t>(floorDivide(elapsedNs * kFramesPerSpan, kSpanNs));
+}
+
+HostClock::time_point FrameTimeline::frameStart(std::int64_t frame) const {
+    // The first nanosecond at which frameAt gives this frame: ceil(frame * span / frames).
+    const __int128 startNs = -floorDivide(-static_cast<__int128>(frame) * kSpanNs, kFramesPerSpan);
+    return epoch + std::chrono::duration_cast<HostClock::duration>(
+                       std::chrono::nanoseconds(static_cast<std::int64_t>(startNs)));
+}
+
+double FrameTimeline::phaseAt(HostClock::time_point time) const {
+    const __int128 elapsedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time - epoch).count();
+    const __int128 scaled = elapsedNs * kFramesPerSpan;
+    const __int128 within = scaled - floorDivide(scaled, kSpanNs) * kSpanNs;
+    return static_cast<double>(within) / static_cast<double>(kSpanNs);
+}
+
+void TickPlanner::start(std::int64_t frame) {
+    lastSeenFrame = frame;
+    owedTicks = 0;
+}
+
+void TickPlanner::programReturned(std::int64_t frame) {
+    if (frame > lastSeenFrame) {
+        owedTicks = std::min(owedTicks + 1, kMaxOwedTicks);
+        lastSeenFrame = frame;
+    }
+}
+
+void TickPlanner::hostWaited(std::int64_t frame) {
+    if (frame > lastSeenFrame) {
+        const std::int64_t passed = frame - lastSeenFrame;
+        owedTicks = static_cast<int>(std::min<std::int64_t>(owedTicks + passed, kMaxOwedTicks));
+        lastSeenFrame = frame;
+    }
+}
+
+bool TickPlanner::takeTick() {
+    if (owedTicks == 0) {
+        return false;
+    }
+    --owedTicks;
+    return true;
+}

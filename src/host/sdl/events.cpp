@@ -1,0 +1,90 @@
+#include "host/sdl/events.h"
+
+#include <array>
+
+#include "host/sdl/audio_output.h"
+#include "host/sdl/close_request.h"
+#include "host/sdl/scan_codes.h"
+#include "host/sdl/window.h"
+#include "pc/keyboard_controller.h"
+
+namespace {
+
+// Keys the host kept for itself (Alt+Enter); their release is not sent either.
+std::array<bool, SDL_NUM_SCANCODES> keptByHost{};
+
+bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
+    return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
+            key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+           (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+void deliver(SDL_Scancode key, bool pressed) {
+    const ScanBytes bytes = scanCodeBytes(key, pressed);
+    for (std::size_t i = 0; i < bytes.count; ++i) {
+        keyboardControllerDeliver(bytes.bytes[i]);
+    }
+}
+
+void handleKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (code < 0 || code >= SDL_NUM_SCANCODES) {
+        return;
+    }
+    if (key.type == SDL_KEYDOWN) {
+        if (isFullscreenToggle(key) || keptByHost[code]) {
+            if (key.repeat == 0) {
+                windowToggleFullscreen();
+            }
+            keptByHost[code] = true;
+            return;
+        }
+        deliver(code, true); // a typematic repeat sends the make code again
+    } else {
+        if (keptByHost[code]) {
+            keptByHost[code] = false;
+            return;
+        }
+        deliver(code, false);
+    }
+}
+
+} // namespace
+
+void eventHandle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        handleKey(event.key);
+        break;
+    case SDL_QUIT:
+        closeRequest();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            closeRequest();
+        }
+        windowHandleEvent(event);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        windowHandleEvent(event);
+        break;
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED:
+        audioHandleEvent(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void eventsPump() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        eventHandle(event);
+    }
+}

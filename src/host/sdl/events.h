@@ -1,0 +1,8 @@
+#pragma once
+// SDL's events as the virtual PC sees them: key bytes, the window closing, device changes.
+#include <SDL.h>
+
+// Acts on one event.
+void eventHandle(const SDL_Event& event);
+// Acts on every event waiting, without blocking.
+void eventsPump();

@@ -1,0 +1,72 @@
+#include "host/sdl/screen_converter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::uint8_t kSixBitMask = 0x3F;
+}
+
+ScreenConverter::ScreenConverter()
+    : shown_(std::size_t{kScreenWidth} * kScreenHeight),
+      pixels_(std::size_t{kScreenWidth} * kScreenHeight) {
+    runs_.reserve(kScreenHeight);
+}
+
+std::uint8_t ScreenConverter::expandComponent(std::uint8_t sixBits) {
+    const std::uint8_t v = sixBits & kSixBitMask;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+void ScreenConverter::convertRow(int row) {
+    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
+    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+        out[x] = colours_[indices[x]];
+    }
+}
+
+const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
+                                                   std::size_t videoBytes, std::size_t pitch,
+                                                   const std::uint8_t* dac) {
+    runs_.clear();
+    bool everyRow = !valid_;
+    if (everyRow || std::memcmp(dac_.data(), dac, kDacBytes) != 0) {
+        std::memcpy(dac_.data(), dac, kDacBytes);
+        for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
+            colours_[entry] = 0xFF000000u |
+                              (std::uint32_t{expandComponent(dac_[entry * 3])} << 16) |
+                              (std::uint32_t{expandComponent(dac_[entry * 3 + 1])} << 8) |
+                              std::uint32_t{expandComponent(dac_[entry * 3 + 2])};
+        }
+        everyRow = true;
+    }
+    valid_ = true;
+
+    std::uint8_t rowBytes[kScreenWidth];
+    for (int row = 0; row < kScreenHeight; ++row) {
+        const std::size_t start = std::size_t(row) * pitch;
+        const std::uint8_t* source = rowBytes;
+        if (start + kScreenWidth <= videoBytes) {
+            source = video + start;
+        } else {
+            // A row past the end of video memory (a pitch too large for 480 rows) shows colour 0.
+            std::memset(rowBytes, 0, sizeof rowBytes);
+            if (start < videoBytes) {
+                std::memcpy(rowBytes, video + start, videoBytes - start);
+            }
+        }
+        std::uint8_t* shownRow = shown_.data() + std::size_t(row) * kScreenWidth;
+        if (!everyRow && std::memcmp(shownRow, source, kScreenWidth) == 0) {
+            continue;
+        }
+        std::memcpy(shownRow, source, kScreenWidth);
+        convertRow(row);
+        if (!runs_.empty() && runs_.back().firstRow + runs_.back().rowCount == row) {
+            ++runs_.back().rowCount;
+        } else {
+            runs_.push_back({row, 1});
+        }
+    }
+    return runs_;
+}

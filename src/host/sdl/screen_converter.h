@@ -1,0 +1,46 @@
+#pragma once
+// The screen as the window shows it: video memory through the DAC, converted row by row, and
+// only the rows that changed since the last conversion.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pc/adapter.h"
+#include "pc/dac.h"
+
+// A run of consecutive screen rows that changed.
+struct RowRun {
+    int firstRow = 0;
+    int rowCount = 0;
+};
+
+class ScreenConverter {
+  public:
+    // Pixels are 0xFFRRGGBB, row by row, kScreenWidth to a row.
+    static constexpr std::size_t kPixelPitchBytes = kScreenWidth * sizeof(std::uint32_t);
+
+    ScreenConverter();
+
+    // Compares the screen in video (videoBytes long, row y at y * pitch; bytes past the end read
+    // as colour 0) and the 768 six-bit DAC components with what was converted last, converts
+    // every row that changed (every row when the DAC changed) and gives the runs of changed rows.
+    const std::vector<RowRun>& update(const std::uint8_t* video, std::size_t videoBytes,
+                                      std::size_t pitch, const std::uint8_t* dac);
+    // The next update converts every row (a new window or texture).
+    void invalidate() { valid_ = false; }
+    const std::uint32_t* pixels() const { return pixels_.data(); }
+
+    // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.
+    static std::uint8_t expandComponent(std::uint8_t sixBits);
+
+  private:
+    void convertRow(int row);
+
+    bool valid_ = false;
+    std::vector<std::uint8_t> shown_;   // the indices last converted, kScreenWidth a row
+    std::vector<std::uint32_t> pixels_; // what they look like through the DAC
+    std::array<std::uint8_t, kDacBytes> dac_{};
+    std::array<std::uint32_t, kDacEntries> colours_{};
+    std::vector<RowRun> runs_;
+};

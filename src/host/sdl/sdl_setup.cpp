@@ -1,0 +1,35 @@
+#include "host/sdl/sdl_setup.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "host/sdl/window.h"
+#include "pc/host_hooks.h"
+
+namespace {
+
+bool prepared = false;
+
+void sdlEnd() {
+    hostAudioClose();
+    windowDestroy();
+    SDL_Quit();
+}
+
+} // namespace
+
+void sdlPrepare() {
+    if (prepared) {
+        return;
+    }
+    prepared = true;
+    // SIGINT and SIGTERM are ours: they end the run the program's way, not with SDL_QUIT.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // The music and the display go on when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Vortelix");
+    std::atexit(sdlEnd);
+}

@@ -1,0 +1,227 @@
+#include "host/sdl/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/sdl/screen_converter.h"
+#include "host/sdl/sdl_setup.h"
+#include "pc/adapter.h"
+#include "pc/dac.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Vortelix";
+constexpr int kMinimumWindowWidth = kScreenWidth / 2;
+constexpr int kMinimumWindowHeight = kScreenHeight / 2;
+// Room left on the desktop for the window's frame and title bar before 2x counts as fitting.
+constexpr int kDecorationAllowance = 48;
+
+enum class VideoState { Untried, Started, Unavailable };
+
+VideoState videoState = VideoState::Untried;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool shown = false;
+bool redrawNeeded = true;
+
+ScreenConverter& converter() {
+    static ScreenConverter screen;
+    return screen;
+}
+
+bool environmentHasDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && *driver != '\0') {
+        return true; // the user chose a driver; SDL says whether it works
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool createTexture() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+    }
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidth, kScreenHeight);
+    if (texture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    converter().invalidate();
+    redrawNeeded = true;
+    return true;
+}
+
+} // namespace
+
+ViewportRect fitScreen(int outputWidth, int outputHeight) {
+    if (outputWidth <= 0 || outputHeight <= 0) {
+        return {};
+    }
+    const int wholeScale = std::min(outputWidth / kScreenWidth, outputHeight / kScreenHeight);
+    ViewportRect rect;
+    if (wholeScale >= 1) {
+        rect.width = kScreenWidth * wholeScale;
+        rect.height = kScreenHeight * wholeScale;
+    } else if (outputWidth * kScreenHeight <= outputHeight * kScreenWidth) {
+        rect.width = outputWidth; // narrower than 4:3: full width, bars above and below
+        rect.height = std::max(1, outputWidth * kScreenHeight / kScreenWidth);
+    } else {
+        rect.height = outputHeight;
+        rect.width = std::max(1, outputHeight * kScreenWidth / kScreenHeight);
+    }
+    rect.x = (outputWidth - rect.width) / 2;
+    rect.y = (outputHeight - rect.height) / 2;
+    return rect;
+}
+
+int initialWindowScale(int usableWidth, int usableHeight) {
+    const bool roomForTwo = usableWidth >= 2 * kScreenWidth + kDecorationAllowance &&
+                            usableHeight >= 2 * kScreenHeight + kDecorationAllowance;
+    return roomForTwo ? 2 : 1;
+}
+
+bool videoStart() {
+    if (videoState == VideoState::Untried) {
+        videoState = VideoState::Unavailable;
+        if (environmentHasDisplay()) {
+            sdlPrepare();
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                videoState = VideoState::Started;
+            }
+        }
+    }
+    return videoState == VideoState::Started;
+}
+
+bool windowCreate() {
+    if (window != nullptr) {
+        return true;
+    }
+    if (!videoStart()) {
+        return false;
+    }
+    SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int scale = initialWindowScale(usable.w, usable.h);
+    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kScreenWidth * scale, kScreenHeight * scale,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if (renderer == nullptr || !createTexture()) {
+        windowDestroy();
+        return false;
+    }
+    shown = false;
+    return true;
+}
+
+bool windowExists() {
+    return window != nullptr;
+}
+
+void windowShow() {
+    if (window == nullptr) {
+        return;
+    }
+    if (!shown) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+        SDL_ShowCursor(SDL_DISABLE); // hidden while over the window only
+        shown = true;
+    }
+    converter().invalidate();
+    redrawNeeded = true;
+}
+
+void windowHide() {
+    if (window != nullptr && shown) {
+        SDL_HideWindow(window);
+        shown = false;
+    }
+}
+
+void windowDestroy() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    shown = false;
+}
+
+void windowToggleFullscreen() {
+    if (window == nullptr) {
+        return;
+    }
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redrawNeeded = true;
+}
+
+void windowHandleEvent(const SDL_Event& event) {
+    if (window == nullptr) {
+        return;
+    }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        createTexture(); // its contents are gone; every row is uploaded again
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window)) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            redrawNeeded = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void windowPresentIfChanged() {
+    if (window == nullptr || !shown || texture == nullptr) {
+        return;
+    }
+    const std::vector<RowRun>& runs =
+        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable());
+    if (runs.empty() && !redrawNeeded) {
+        return;
+    }
+    for (const RowRun& run : runs) {
+        const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
+        SDL_UpdateTexture(texture, &rows,
+                          converter().pixels() + std::size_t(run.firstRow) * kScreenWidth,
+                          int(ScreenConverter::kPixelPitchBytes));
+    }
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight); // pixels, HiDPI included
+    const ViewportRect fit = fitScreen(outputWidth, outputHeight);
+    const SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &destination);
+    SDL_RenderPresent(renderer);
+    redrawNeeded = false;
+}

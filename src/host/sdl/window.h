@@ -1,0 +1,34 @@
+#pragma once
+// The window that shows the graphics mode: opened hidden when the display is asked for, shown
+// in graphics mode, closed in text mode.
+#include <SDL.h>
+
+// Where the 640x480 screen goes in an output of this many pixels: the largest whole multiple
+// that fits, centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
+struct ViewportRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+ViewportRect fitScreen(int outputWidth, int outputHeight);
+// The scale the window opens at: 2 when a desktop of this usable size has room for it, else 1.
+int initialWindowScale(int usableWidth, int usableHeight);
+
+// Starts SDL's video once; false without an X or Wayland server (unless SDL_VIDEODRIVER names
+// another) or when SDL cannot start it.
+bool videoStart();
+// Creates the hidden window with its renderer and texture; false when SDL cannot.
+bool windowCreate();
+bool windowExists();
+void windowShow();
+// Hides the window at once (the run is ending) and stops presenting.
+void windowHide();
+void windowDestroy();
+// Desktop fullscreen on the window's own monitor, or back.
+void windowToggleFullscreen();
+// Handles what the window and renderer report: exposure, size, a lost texture.
+void windowHandleEvent(const SDL_Event& event);
+// Presents the screen when video memory or the DAC changed since the last present, or the
+// window needs drawing again.
+void windowPresentIfChanged();

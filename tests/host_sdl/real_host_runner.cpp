@@ -1,0 +1,186 @@
+#include "real_host_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kDisplayNumberTimeoutMs = 20000;
+}
+
+bool VirtualServer::start() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&readable, 1, kDisplayNumberTimeoutMs) == 1 && read(fds[0], &c, 1) == 1 &&
+           c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stop();
+        return false;
+    }
+    display_ = ":" + number;
+    return true;
+}
+
+void VirtualServer::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    display_.clear();
+}
+
+DiskCopy::DiskCopy(const fs::path& source) {
+    char pattern[] = "/tmp/vortelix-host-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        return;
+    }
+    path_ = pattern;
+    fs::copy(source, path_, fs::copy_options::recursive);
+    const std::uint16_t fields[] = {3, 5, 0x220, 5, 1, 44100, 0};
+    std::string bytes;
+    for (std::uint16_t field : fields) {
+        bytes += char(field & 0xFF);
+        bytes += char(field >> 8);
+    }
+    std::ofstream(path_ / "VORTELIX.CFG", std::ios::binary) << bytes;
+}
+
+DiskCopy::~DiskCopy() {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+}
+
+ChildRun::~ChildRun() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool ChildRun::start(const std::string& program, const std::string& arguments,
+                     const fs::path& directory, const std::string& display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(directory.c_str()) != 0) {
+            _exit(126);
+        }
+        const int devNull = open("/dev/null", O_RDONLY);
+        const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(devNull, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (display.empty()) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", display.c_str(), 1);
+        }
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::vector<std::string> words{program};
+        std::istringstream split(arguments);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid_ > 0;
+}
+
+bool ChildRun::signal(int signalNumber) {
+    return pid_ > 0 && kill(pid_, signalNumber) == 0;
+}
+
+std::optional<ChildExit> ChildRun::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+            pid_ = -1;
+            ChildExit result;
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            return result;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r"); pipe != nullptr) {
+        std::array<char, 256> buffer{};
+        while (std::fgets(buffer.data(), int(buffer.size()), pipe) != nullptr) {
+            out += buffer.data();
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout) {
+    std::string id =
+        commandOutput("DISPLAY=" + display + " timeout " + std::to_string(timeout.count()) +
+                      " xdotool search --sync --onlyvisible --name '^Vortelix$'"
+                      " 2>/dev/null");
+    if (const auto end = id.find('\n'); end != std::string::npos) {
+        id.resize(end);
+    }
+    return id;
+}
+
+std::string readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

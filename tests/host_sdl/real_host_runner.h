@@ -1,0 +1,63 @@
+#pragma once
+// Runs the real vortelix on a virtual X server, in a copy of a disk: for its tests and benchmarks.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// An Xvfb on a display number it picks itself.
+class VirtualServer {
+  public:
+    ~VirtualServer() { stop(); }
+    // False when Xvfb is missing or does not start.
+    bool start();
+    void stop();
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A temporary copy of a disk directory with the config of the host output written in: device 3
+// model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, mode 0 (16-bit stereo).
+class DiskCopy {
+  public:
+    explicit DiskCopy(const std::filesystem::path& source);
+    ~DiskCopy();
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct ChildExit {
+    int status = -1;       // the exit status, or 128 + the signal that ended it
+    double cpuSeconds = 0; // user + system time of the whole process, every thread
+};
+
+// One run of a program in a directory, stdin from /dev/null, stdout and stderr to stdout.txt and
+// stderr.txt there.
+class ChildRun {
+  public:
+    ~ChildRun();
+    // display: the X display to use ("" for none); SDL's audio goes to its dummy driver.
+    bool start(const std::string& program, const std::string& arguments,
+               const std::filesystem::path& directory, const std::string& display);
+    pid_t pid() const { return pid_; }
+    bool signal(int signalNumber);
+    // The exit, or nothing when it still runs at the timeout.
+    std::optional<ChildExit> wait(std::chrono::milliseconds timeout);
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The standard output of a shell command.
+std::string commandOutput(const std::string& command);
+// The id of the visible window named "Vortelix" on display, or "" when none appeared in time.
+std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout);
+std::string readWholeFile(const std::filesystem::path& path);

@@ -1,0 +1,100 @@
+// The real vortelix on a virtual X server: its window appears, keys reach it, and SIGTERM or
+// SIGINT end the run the program's own way.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+#include "data/exit_page.h"
+#include "pc/text_page.h"
+#include "real_host_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kWindowTimeout = 60s;
+// A run that ends the program's way after a close takes a blink; a normal one tens of seconds.
+constexpr auto kCloseTimeout = 5s;
+constexpr auto kNormalRunTimeout = 150s;
+constexpr int kExitCursorRow = 23; // where the exit page leaves the cursor
+
+VirtualServer server;
+
+class RealHost : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!commandOutput("command -v xdotool").empty()) {
+            server.start();
+        }
+    }
+    static void TearDownTestSuite() { server.stop(); }
+
+    void SetUp() override {
+        if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
+            GTEST_SKIP() << "no demo disk at " << VORTELIX_DISK_DIR << " (build demo_disk)";
+        }
+        if (server.display().empty()) {
+            GTEST_SKIP() << "Xvfb and xdotool are needed";
+        }
+        disk_ = std::make_unique<DiskCopy>(VORTELIX_DISK_DIR);
+        ASSERT_EQ(fs::file_size(disk_->path() / "VORTELIX.CFG"), 14u);
+        ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server.display()));
+    }
+
+    std::string xdotool(const std::string& arguments) {
+        return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
+                             " 2>/dev/null");
+    }
+
+    void expectExitPageOnStdout() {
+        // Standard output is a file, so the page comes as 25 lines with colour sequences.
+        const std::string expected =
+            renderTextPage(exitPage.data(), kExitCursorRow, 0, /*terminal=*/false);
+        EXPECT_EQ(readWholeFile(disk_->path() / "stdout.txt"), expected);
+    }
+
+    std::string errors() { return readWholeFile(disk_->path() / "stderr.txt"); }
+
+    std::unique_ptr<DiskCopy> disk_;
+    ChildRun run_;
+};
+
+class RealHostSignal : public RealHost, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RealHostSignal, EndsTheRunTheProgramsWayAtOnce) {
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run_.signal(GetParam()));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count() << " s later";
+    RecordProperty("closeMs", int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - sent)
+                                      .count()));
+    EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RealHostSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+// Keys sent to the window reach the program: a song key, then Esc held, which leads through the
+// rest of the intro and the credits to a normal exit (about 35 s of real time).
+TEST_F(RealHost, KeysReachTheProgram) {
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    xdotool("windowfocus " + window);
+    xdotool("key F3");
+    xdotool("keydown Escape");
+    const std::optional<ChildExit> exit = run_.wait(kNormalRunTimeout);
+    xdotool("keyup Escape");
+    ASSERT_TRUE(exit.has_value()) << "Esc did not end the run";
+    EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+} // namespace

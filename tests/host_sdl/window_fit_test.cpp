@@ -1,0 +1,45 @@
+#include "host/sdl/window.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+struct FitCase {
+    int outputWidth, outputHeight;
+    int x, y, width, height;
+};
+
+const FitCase kFitCases[] = {
+    {640, 480, 0, 0, 640, 480},
+    {1280, 960, 0, 0, 1280, 960},
+    {1920, 1080, 320, 60, 1280, 960},   // 2.25 fits: the whole 2x, centred
+    {2560, 1440, 320, 0, 1920, 1440},   // 3x
+    {3840, 2160, 640, 120, 2560, 1920}, // 4x, a HiDPI output
+    {1000, 750, 180, 135, 640, 480},    // 1.56: 1x stays sharp
+    {641, 2000, 0, 760, 640, 480},
+    {320, 240, 0, 0, 320, 240}, // smaller than 1x: scaled down, 4:3 kept
+    {400, 480, 0, 90, 400, 300},
+    {800, 300, 200, 0, 400, 300},
+    {0, 0, 0, 0, 0, 0},
+};
+
+TEST(WindowFit, LargestWholeScaleThatFitsElseAspectKept) {
+    for (const FitCase& c : kFitCases) {
+        SCOPED_TRACE(::testing::Message() << c.outputWidth << "x" << c.outputHeight);
+        const ViewportRect rect = fitScreen(c.outputWidth, c.outputHeight);
+        EXPECT_EQ(std::tie(rect.x, rect.y, rect.width, rect.height),
+                  std::tie(c.x, c.y, c.width, c.height));
+    }
+}
+
+TEST(WindowFit, OpensAtTwiceTheSizeWhenTheDesktopHasRoom) {
+    EXPECT_EQ(initialWindowScale(1920, 1050), 2);
+    EXPECT_EQ(initialWindowScale(1400, 1010), 2);
+    EXPECT_EQ(initialWindowScale(1280, 1024), 1); // no room for the window's frame
+    EXPECT_EQ(initialWindowScale(1366, 728), 1);
+    EXPECT_EQ(initialWindowScale(2560, 1000), 1);
+}
+
+} // namespace
