@@ -135,6 +135,9 @@ std::string describe(const Operation& op) {
 }
 
 void expectSameMemory(const LinearScreen& reference, const Operation& op) {
+    if (std::memcmp(videoMemory(), reference.bytes.data(), kVideoMemoryBytes) == 0) {
+        return;
+    }
     auto [ours, theirs] =
         std::mismatch(videoMemory(), videoMemory() + kVideoMemoryBytes, reference.bytes.begin());
     ASSERT_EQ(ours, videoMemory() + kVideoMemoryBytes)

@@ -146,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, BankRun,
     testing::Values(
         RunCase{"HLineAcrossRow102", 640, 64, [] { drawHLine(250, 102, 12, 3); }, 1, 4},
+        RunCase{"HLineEndingAtBankEnd", 640, 64, [] { drawHLine(250, 102, 6, 3); }, 1, 4},
+        RunCase{"VLineEndingAtBankEnd", 640, 64, [] { drawVLine(0, 100, 3, 3); }, 1, 4},
+        RunCase{"DrawingsInOneBankSelectItOnce", 640, 64,
+                [] {
+                    drawHLine(0, 1, 10, 3);
+                    fillRect(5, 5, 10, 10, 3);
+                    drawVLine(7, 20, 30, 3);
+                },
+                0, 2},
         RunCase{"PixelAtBankEndMovesOn", 640, 64,
                 [] { drawImage(255, 102, reinterpret_cast<const Image*>(onePixel)); }, 1, 4},
         RunCase{"FullScreenFill", 640, 64, [] { fillRect(0, 0, 640, 480, 7); }, 4, 10},

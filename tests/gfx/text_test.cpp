@@ -35,7 +35,9 @@ class TextTest : public testing::Test {
         std::vector<std::uint8_t>& record = glyphs[code];
         record.assign(4 + width * 2u, 0xEE);
         record[0] = static_cast<std::uint8_t>(width);
+        record[1] = 0;
         record[2] = 2;
+        record[3] = 0;
         record[4] = static_cast<std::uint8_t>(code);
         record[5] = 0;
         font.glyphs[code] = reinterpret_cast<Image*>(record.data());
