@@ -1,0 +1,58 @@
+#pragma once
+// The pieces of the demo disk: each draws at full quality, fits its own palette range and
+// returns palette-indexed pictures.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+#include "type.h"
+
+struct Typefaces {
+    Typeface* display = nullptr; // heavy face for the title and the group logo
+    Typeface* text = nullptr;    // the bitmap font and the button labels
+};
+
+// Where MDISK.PAL's colours go (the palette plan of the main screen).
+constexpr int kBlack = 0;
+constexpr int kStripColour = 1;
+constexpr int kSteelFirst = 2, kSteelLast = 15;
+constexpr int kBackdrop = 16;
+constexpr int kTitleFirst = 17, kTitleLast = 63;
+constexpr int kSwirlFirst = 64, kSwirlLast = 79;
+constexpr int kRampFirst = 80, kRampLast = 88;
+constexpr int kLcdFirst = 89, kLcdLast = 95;
+constexpr int kButtonUpFirst = 96, kButtonUpLast = 127;
+constexpr int kButtonDownFirst = 128, kButtonDownLast = 159;
+constexpr int kPanelFirst = 160, kPanelLast = 223;
+constexpr int kTitleExtraFirst = 224, kTitleExtraLast = 254;
+constexpr int kWhite = 255;
+
+// Where the program draws things on the 640x480 main screen.
+constexpr int kTitleX = 70, kTitleY = 20;
+constexpr int kPanelX = 4, kPanelY = 375;
+constexpr int kStripY = 395, kStripRows = 23, kStripX = 30;
+constexpr int kReadoutY = 435;
+constexpr int kLogoY = 200;
+
+struct NamedPicture {
+    std::string name;
+    Picture picture;
+};
+
+// Fixed entries of the main palette: black, the strip, the backdrop, text ramp, LCD, white.
+void planMainPalette(ColourTable& main);
+
+Picture drawTitle(const Typefaces& faces, ColourTable& main);
+Picture drawLogo(const Typefaces& faces, ColourTable& logo);
+// The readout panel; stripRight gets the last screen x of the scroll strip.
+Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight);
+// F1UP, F1DN, ..., F12UP, F12DN.
+std::vector<NamedPicture> drawButtons(const Typefaces& faces, ColourTable& main);
+// CBW, CCBW, CLW, CCLW.
+std::vector<NamedPicture> drawSwirls(ColourTable& main);
+
+// Glyphs of FONT.FNT by code.
+std::map<int, Picture> drawFont(const Typefaces& faces);
+// Width of a byte string in the font; codes without a glyph count 0.
+int fontTextWidth(const std::map<int, Picture>& font, const std::string& text);

@@ -1,0 +1,127 @@
+// The four decorations: spiral sparks in ice white and pale blue, scattered over the backdrop
+// and drawn keyed on colour 16, so every pixel outside the spark is exactly 16.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "artwork.h"
+#include "effects.h"
+
+namespace {
+struct SwirlShape {
+    int size; // picture is size x size
+    int arms;
+    float turn;     // radians an arm turns from the centre to its tip
+    float maxWidth; // stroke width at the centre
+};
+
+Mask scaled(const Mask& m, float k) {
+    Mask out = m;
+    for (float& v : out.cover)
+        v *= k;
+    return out;
+}
+
+struct Point {
+    float x, y, t;
+};
+
+Canvas drawSwirl(const SwirlShape& s, bool clockwise, Rgb backdrop, Mask* covered) {
+    float centre = s.size / 2.0f, reach = s.size / 2.0f - 1.2f;
+    // Each arm as a polyline from the centre outwards.
+    std::vector<std::vector<Point>> arms;
+    for (int a = 0; a < s.arms; ++a) {
+        std::vector<Point> arm;
+        for (int i = 0; i <= 48; ++i) {
+            float t = i / 48.0f;
+            float angle = a * 2 * std::numbers::pi_v<float> / s.arms + t * s.turn;
+            if (!clockwise)
+                angle = std::numbers::pi_v<float> - angle;
+            float r = reach * std::pow(t, 0.85f);
+            arm.push_back({centre + r * std::cos(angle), centre + r * std::sin(angle), t});
+        }
+        arms.push_back(std::move(arm));
+    }
+    auto width = [&](float t) { return s.maxWidth * std::pow(1 - t, 0.8f) + 0.35f; };
+    Mask shape = makeMask(s.size, s.size);
+    Canvas ink = makeCanvas(s.size, s.size, {});
+    const std::vector<Stop> ice = {{0.0f, rgbHex(0xFFFFFF)},
+                                   {0.35f, rgbHex(0xE4F2FF)},
+                                   {0.7f, rgbHex(0x9CC8FF)},
+                                   {1.0f, rgbHex(0x5C88E8)}};
+    for (int y = 0; y < s.size; ++y)
+        for (int x = 0; x < s.size; ++x) {
+            float inside = 0;
+            Rgb sum{};
+            for (int k = 0; k < 16; ++k) {
+                float px = x + (k % 4 + 0.5f) / 4, py = y + (k / 4 + 0.5f) / 4;
+                float bestT = -1;
+                for (const auto& arm : arms)
+                    for (std::size_t i = 1; i < arm.size(); ++i) {
+                        Point p0 = arm[i - 1], p1 = arm[i];
+                        float vx = p1.x - p0.x, vy = p1.y - p0.y;
+                        float len2 = vx * vx + vy * vy;
+                        float u = len2 > 0 ? ((px - p0.x) * vx + (py - p0.y) * vy) / len2 : 0;
+                        u = std::clamp(u, 0.0f, 1.0f);
+                        float t = p0.t + (p1.t - p0.t) * u;
+                        float d = std::hypot(px - p0.x - u * vx, py - p0.y - u * vy);
+                        if (d < width(t) / 2 && (bestT < 0 || t < bestT))
+                            bestT = t;
+                    }
+                if (bestT >= 0) {
+                    inside += 1;
+                    sum = add(sum, gradient(ice, bestT));
+                }
+            }
+            at(shape, x, y) = inside / 16;
+            if (inside > 0)
+                at(ink, x, y) = scale(sum, 1 / inside);
+        }
+    Canvas c = makeCanvas(s.size, s.size, backdrop);
+    Mask halo = blur(shape, s.size > 16 ? 3 : 2);
+    paintMask(c, halo, 0, 0, rgbHex(0x4A64C8), 0.55f);
+    paintMaskWith(c, shape, 0, 0, [&](int x, int y) { return at(ink, x, y); });
+    paintGlint(c, centre, centre, s.size > 16 ? 4.2f : 2.8f, rgbHex(0xFFFFFF));
+    *covered = maxOf(shape, scaled(halo, 0.55f));
+    return c;
+}
+} // namespace
+
+std::vector<NamedPicture> drawSwirls(ColourTable& main) {
+    Rgb backdrop = colourOf(main, kBackdrop);
+    // Sized for the gaps between the song titles where the program scatters them.
+    const SwirlShape big{21, 4, 2.3f, 2.8f}, little{13, 3, 2.0f, 2.2f};
+    struct Item {
+        const char* name;
+        const SwirlShape* shape;
+        bool clockwise;
+    };
+    const Item items[] = {{"CBW.GFX", &big, true},
+                          {"CCBW.GFX", &big, false},
+                          {"CLW.GFX", &little, true},
+                          {"CCLW.GFX", &little, false}};
+    std::vector<Canvas> canvases;
+    std::vector<Mask> covers;
+    std::vector<Rgb> samples;
+    for (const Item& item : items) {
+        Mask covered;
+        canvases.push_back(drawSwirl(*item.shape, item.clockwise, backdrop, &covered));
+        for (std::size_t i = 0; i < covered.cover.size(); ++i)
+            if (covered.cover[i] >= 0.1f)
+                samples.push_back(canvases.back().pixels[i]);
+        covers.push_back(std::move(covered));
+    }
+    std::vector<int> allowed = indexRange(kSwirlFirst, kSwirlLast);
+    std::vector<Rgb> fitted = fitColours(samples, static_cast<int>(allowed.size()));
+    for (std::size_t i = 0; i < allowed.size(); ++i)
+        setColour(main, allowed[i], fitted[i]);
+    std::vector<NamedPicture> out;
+    for (std::size_t k = 0; k < canvases.size(); ++k) {
+        std::vector<int> forced(canvases[k].pixels.size(), -1);
+        for (std::size_t i = 0; i < forced.size(); ++i)
+            if (covers[k].cover[i] < 0.1f)
+                forced[i] = kBackdrop;
+        out.push_back({items[k].name, quantise(canvases[k], main, allowed, forced)});
+    }
+    return out;
+}

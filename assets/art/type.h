@@ -1,0 +1,38 @@
+#pragma once
+// Type through FreeType: anti-aliased words as masks for the pictures, and one-bit glyphs for
+// the bitmap font.
+#include <string>
+#include <vector>
+
+#include "raster.h"
+
+struct Typeface;
+
+// Opens a font file; throws std::runtime_error naming the file when it cannot.
+Typeface* openTypeface(const std::string& path);
+void closeTypeface(Typeface* face);
+
+struct TextStyle {
+    float capHeight = 20; // height of a capital H in pixels
+    float xScale = 1;     // horizontal stretch
+    float shear = 0;      // italic slant: x moves right by shear * height above the baseline
+    float tracking = 0;   // extra pixels between letters
+};
+
+// The word's coverage in a mask that holds its ink plus padding on every side; baselineY gets
+// the baseline's row and the mask's width follows the ink.
+Mask renderWord(Typeface* face, const std::u32string& text, const TextStyle& style, int padding,
+                int* baselineY);
+// Advance width of the word in pixels without drawing it.
+float measureWord(Typeface* face, const std::u32string& text, const TextStyle& style);
+
+// One glyph rendered without anti-aliasing at a pixel size.
+struct MonoGlyph {
+    int width = 0, rows = 0;         // bitmap size
+    int left = 0, top = 0;           // bitmap offset from the pen and above the baseline
+    int advance = 0;                 // rounded advance in pixels
+    std::vector<unsigned char> bits; // 1 where ink, width x rows
+};
+MonoGlyph renderMono(Typeface* face, char32_t code, int pixelSize);
+// Ascender and descender of the face at a pixel size, rounded outwards.
+void monoMetrics(Typeface* face, int pixelSize, int* ascent, int* descent);
