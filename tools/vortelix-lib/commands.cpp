@@ -298,10 +298,6 @@ std::vector<Member> membersFromFolder(const std::string& folder, std::ostream& n
     }
     std::vector<Member> members;
     for (const auto& [name, source] : decoded) {
-        if (raw.erase(name) != 0) {
-            notes << name << ": packed from " << source.path.filename().string()
-                  << ", its raw file is ignored\n";
-        }
         if (source.kind == Source::Kind::picture) {
             Picture picture = readIndexedPng(source.path.string());
             try {
@@ -311,6 +307,14 @@ std::vector<Member> membersFromFolder(const std::string& folder, std::ostream& n
             }
         } else {
             members.push_back({name, fontFromFolder(source.path)});
+        }
+        auto shadowed = raw.find(name);
+        if (shadowed != raw.end()) {
+            if (readFile(shadowed->second.path) != members.back().bytes) {
+                notes << shadowed->second.path.string() << ": differs from "
+                      << source.path.filename().string() << ", which is packed instead\n";
+            }
+            raw.erase(shadowed);
         }
     }
     for (const auto& [name, source] : raw) {

@@ -1,0 +1,368 @@
+// vortelix-lib run as a process: pack, list, extract, the round trip, and its refusals.
+#include "libwriter.h"
+#include "png_io.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using libwriter::Bytes;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Bytes bytesOf(const fs::path& path) {
+    std::string text = slurp(path);
+    return Bytes(text.begin(), text.end());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+class ToolTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("tool_") + test->test_suite_name() + "_" + test->name();
+        for (char& c : name) {
+            c = c == '/' ? '_' : c;
+        }
+        root = fs::path(testing::TempDir()) / name;
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(root);
+        }
+    }
+    ToolRun run(const std::string& arguments) {
+        std::string command = std::string("'") + VORTELIX_LIB_TOOL_PATH + "' " + arguments + " >'" +
+                              (root / "stdout").string() + "' 2>'" + (root / "stderr").string() +
+                              "'";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root / "stdout"),
+                slurp(root / "stderr")};
+    }
+    std::string at(const std::string& relative) const {
+        return "'" + (root / relative).string() + "'";
+    }
+
+    // A source folder with every kind of source: pictures (one with runs of 0xFF, one a single
+    // pixel), a palette, a font folder and a raw file.
+    fs::path makeSource(const std::string& name = "src") {
+        fs::path src = root / name;
+        fs::create_directories(src / "FONT.FNT");
+        Bytes palette(768);
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            palette[i] = static_cast<std::uint8_t>(i * 5);
+        }
+        writeBytes(src / "MDISK.PAL", palette);
+        libwriter::Picture title{40, 30, {}};
+        for (int i = 0; i < 40 * 30; ++i) {
+            title.pixels.push_back(i % 40 < 20 ? 0xFF : static_cast<std::uint8_t>(i % 7));
+        }
+        libwriter::writeIndexedPng((src / "VORTELIX.GFX.png").string(), title, palette);
+        libwriter::writeIndexedPng((src / "f1up.gfx.png").string(), {1, 1, {16}}, palette);
+        libwriter::writeIndexedPng((src / "FONT.FNT" / "41.png").string(),
+                                   {3, 2, {0, 80, 0, 81, 82, 83}}, palette);
+        libwriter::writeIndexedPng((src / "FONT.FNT" / "C8.png").string(), {1, 4, {1, 2, 3, 4}},
+                                   palette);
+        writeBytes(src / "NOTES.TXT", {'h', 'i'});
+        return src;
+    }
+
+    fs::path root;
+};
+
+TEST_F(ToolTest, PackListsMembersInNameOrderWithUpperCaseNames) {
+    makeSource();
+    ToolRun pack = run("pack " + at("src") + " " + at("a.gfx"));
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    ToolRun list = run("list " + at("a.gfx"));
+    ASSERT_EQ(list.status, 0) << list.err;
+    libwriter::Library library = libwriter::readLibrary((root / "a.gfx").string());
+    std::vector<std::string> names;
+    for (const libwriter::Entry& entry : library.entries) {
+        names.push_back(entry.name);
+        EXPECT_NE(list.out.find(entry.name + std::string(12 - entry.name.size(), ' ')),
+                  std::string::npos);
+        EXPECT_NE(list.out.find(" " + std::to_string(entry.offset) + " "), std::string::npos)
+            << list.out;
+        EXPECT_NE(list.out.find(" " + std::to_string(entry.size) + "\n"), std::string::npos)
+            << list.out;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"F1UP.GFX", "FONT.FNT", "MDISK.PAL", "NOTES.TXT",
+                                               "VORTELIX.GFX"}));
+    libwriter::Picture title = libwriter::decodePicture(
+        libwriter::memberBytes(library, *libwriter::findEntry(library, "VORTELIX.GFX")));
+    EXPECT_EQ(title.width, 40);
+    EXPECT_EQ(title.pixels[0], 0xFF);
+    EXPECT_EQ(title.pixels[25], 25 % 7);
+    std::vector<libwriter::Glyph> glyphs = libwriter::decodeFont(
+        libwriter::memberBytes(library, *libwriter::findEntry(library, "FONT.FNT")));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[1].code, 0xC8);
+    EXPECT_EQ(glyphs[1].height, 4);
+}
+
+struct RoundTrip {
+    const char* what;
+    const char* options;
+};
+
+class RoundTripTest : public ToolTest, public testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(RoundTripTest, ExtractThenPackGivesTheSameLibrary) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    std::string options = GetParam().options;
+    if (options.find('@') != std::string::npos) {
+        options.replace(options.find('@'), 1, root.string());
+    }
+    ToolRun extract = run("extract " + at("a.gfx") + " " + at("out") + " " + options);
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(fs::is_regular_file(root / "out" / "VORTELIX.GFX.png"));
+    EXPECT_TRUE(fs::is_regular_file(root / "out" / "VORTELIX.GFX"));
+    ToolRun pack = run("pack " + at("out") + " " + at("b.gfx"));
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.err, "") << "the raw files agree with their decoded sources";
+    EXPECT_EQ(bytesOf(root / "a.gfx"), bytesOf(root / "b.gfx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RoundTripTest,
+                         testing::Values(RoundTrip{"raw_font", ""},
+                                         RoundTrip{"glyph_folder", "--glyphs"},
+                                         RoundTrip{"palette_file", "--palette @/src/MDISK.PAL"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ToolTest, PaletteOptionMustBe768Bytes) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    ToolRun extract = run("extract " + at("a.gfx") + " " + at("out") + " --palette /dev/null");
+    EXPECT_NE(extract.status, 0);
+    EXPECT_NE(extract.err.find("768"), std::string::npos) << extract.err;
+    EXPECT_FALSE(fs::exists(root / "out")) << "nothing written";
+}
+
+TEST_F(ToolTest, PicturesAreShownThroughTheChosenPalette) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    Bytes palette(768, 0);
+    palette[16 * 3] = 200;
+    writeBytes(root / "view.pal", palette);
+    ASSERT_EQ(
+        run("extract " + at("a.gfx") + " " + at("out") + " --palette " + at("view.pal")).status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (root / "out" / "F1UP.GFX.png").c_str()), 0);
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    EXPECT_EQ(rgb, (Bytes{200, 0, 0}));
+}
+
+TEST_F(ToolTest, DecodedSourceWinsOverADifferingRawFile) {
+    fs::path src = makeSource();
+    writeBytes(src / "VORTELIX.GFX", {1, 0, 1, 0, 5});
+    ToolRun pack = run("pack " + at("src") + " " + at("a.gfx"));
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_NE(pack.err.find("VORTELIX.GFX.png"), std::string::npos) << pack.err;
+    libwriter::Library library = libwriter::readLibrary((root / "a.gfx").string());
+    EXPECT_EQ(libwriter::decodePicture(
+                  libwriter::memberBytes(library, *libwriter::findEntry(library, "VORTELIX.GFX")))
+                  .width,
+              40);
+}
+
+void writeRgbPng(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb = {1, 2, 3, 4, 5, 6};
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0);
+}
+
+struct BadSource {
+    const char* what;
+    void (*make)(const fs::path& src);
+    const char* message; // a part of the error
+};
+
+class BadSourceTest : public ToolTest, public testing::WithParamInterface<BadSource> {};
+
+TEST_P(BadSourceTest, IsRefusedAndTheOldLibraryKept) {
+    fs::path src = makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    Bytes before = bytesOf(root / "a.gfx");
+    GetParam().make(src);
+    ToolRun pack = run("pack " + at("src") + " " + at("a.gfx"));
+    EXPECT_EQ(pack.status, 1) << GetParam().what;
+    EXPECT_NE(pack.err.find(GetParam().message), std::string::npos) << pack.err;
+    EXPECT_EQ(bytesOf(root / "a.gfx"), before);
+    EXPECT_FALSE(fs::exists(root / "a.gfx.part"));
+}
+
+const libwriter::Bytes kGrey(768, 128);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BadSourceTest,
+    testing::Values(
+        BadSource{"rgb_png", [](const fs::path& s) { writeRgbPng(s / "RGB.GFX.png"); },
+                  "palette-indexed"},
+        BadSource{"too_many_pixels",
+                  [](const fs::path& s) {
+                      libwriter::writeIndexedPng((s / "BIG.GFX.png").string(),
+                                                 {256, 256, Bytes(65536, 1)}, kGrey);
+                  },
+                  "65531"},
+        BadSource{"wide_glyph",
+                  [](const fs::path& s) {
+                      libwriter::writeIndexedPng((s / "FONT.FNT" / "42.png").string(),
+                                                 {256, 1, Bytes(256, 1)}, kGrey);
+                  },
+                  "255x255"},
+        BadSource{"glyph_rgb", [](const fs::path& s) { writeRgbPng(s / "FONT.FNT" / "43.png"); },
+                  "palette-indexed"},
+        BadSource{"glyph_name",
+                  [](const fs::path& s) { writeBytes(s / "FONT.FNT" / "4a.png", {}); },
+                  "hex digits"},
+        BadSource{"short_palette",
+                  [](const fs::path& s) { writeBytes(s / "LOGO.PAL", Bytes(767, 0)); }, "768"},
+        BadSource{"long_palette",
+                  [](const fs::path& s) { writeBytes(s / "LOGO.PAL", Bytes(769, 0)); }, "768"},
+        BadSource{"long_name", [](const fs::path& s) { writeBytes(s / "THIRTEEN.CHRS", {}); },
+                  "12 characters"},
+        BadSource{
+            "long_picture_name",
+            [](const fs::path& s) {
+                libwriter::writeIndexedPng((s / "LONGNAMES.GFX.png").string(), {1, 1, {0}}, kGrey);
+            },
+            "12 characters"},
+        BadSource{"same_name_ignoring_case",
+                  [](const fs::path& s) { writeBytes(s / "notes.txt", {}); }, "both make"},
+        BadSource{"not_a_png",
+                  [](const fs::path& s) {
+                      writeBytes(s / "BAD.GFX.png", {1, 2, 3});
+                  },
+                  "not a PNG"},
+        BadSource{"cut_png",
+                  [](const fs::path& s) {
+                      Bytes png = bytesOf(s / "VORTELIX.GFX.png");
+                      png.resize(png.size() / 2);
+                      writeBytes(s / "VORTELIX.GFX.png", png);
+                  },
+                  "VORTELIX.GFX.png"},
+        BadSource{"raw_picture_too_big",
+                  [](const fs::path& s) {
+                      writeBytes(s / "RAW.GFX", {0, 1, 0, 1});
+                  },
+                  "65531"},
+        BadSource{"raw_font_cut",
+                  [](const fs::path& s) {
+                      writeBytes(s / "RAW.FNT", {'N', 'F', 'N', 'T', 1});
+                  },
+                  "RAW.FNT"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct BadCall {
+    const char* what;
+    const char* arguments; // "@" stands for the test's folder
+    int status;
+    const char* message;
+};
+
+class BadCallTest : public ToolTest, public testing::WithParamInterface<BadCall> {};
+
+TEST_P(BadCallTest, FailsWithAClearMessage) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    writeBytes(root / "notlib", {1, 2, 3, 4, 5, 6, 7, 8});
+    fs::create_directories(root / "full");
+    writeBytes(root / "full" / "x", {});
+    std::string arguments = GetParam().arguments;
+    for (std::size_t at = arguments.find('@'); at != std::string::npos; at = arguments.find('@')) {
+        arguments.replace(at, 1, root.string());
+    }
+    ToolRun call = run(arguments);
+    EXPECT_EQ(call.status, GetParam().status) << call.err;
+    EXPECT_NE(call.err.find(GetParam().message), std::string::npos) << call.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, BadCallTest,
+    testing::Values(BadCall{"no_arguments", "", 2, "usage:"},
+                    BadCall{"unknown_command", "shrink @/a.gfx", 2, "usage:"},
+                    BadCall{"list_two", "list @/a.gfx @/a.gfx", 2, "usage:"},
+                    BadCall{"unknown_option", "extract @/a.gfx @/out --fast", 2, "--fast"},
+                    BadCall{"list_missing", "list @/missing", 1, "cannot open"},
+                    BadCall{"list_not_a_library", "list @/notlib", 1, "not a resource library"},
+                    BadCall{"extract_into_full", "extract @/a.gfx @/full", 1, "new or empty"},
+                    BadCall{"extract_missing_palette", "extract @/a.gfx @/out --palette @/none.pal",
+                            1, "cannot open"},
+                    BadCall{"pack_missing_folder", "pack @/none @/b.gfx", 1,
+                            "cannot read the folder"},
+                    BadCall{"pack_unwritable", "pack @/src @/none/b.gfx", 1, "cannot write"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ToolTest, HelpGoesToStandardOutput) {
+    ToolRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("pack DIR LIB"), std::string::npos);
+}
+
+TEST_F(ToolTest, ExtractRefusesUnsafeMemberNames) {
+    Bytes file = libwriter::libraryBytes({{"SAFE", {1}}, {"XXXXXXXX", {2}}});
+    // Turn the second name into "../../EVIL" as another writer might have stored it.
+    std::size_t name = file.size() - 4 - 27;
+    const char evil[] = "../../EVIL";
+    std::copy(evil, evil + sizeof evil, file.begin() + static_cast<std::ptrdiff_t>(name));
+    writeBytes(root / "evil.gfx", file);
+    ToolRun extract = run("extract " + at("evil.gfx") + " " + at("out/deep"));
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find("../../EVIL"), std::string::npos) << extract.err;
+    EXPECT_FALSE(fs::exists(root / "EVIL"));
+    EXPECT_FALSE(fs::exists(root / "out" / "deep"));
+}
+
+TEST_F(ToolTest, ExtractOfADamagedLibraryKeepsWhatLoads) {
+    // A hidden duplicate, a member cut by the end of the file, a picture of width 0.
+    Bytes file = libwriter::libraryBytes(
+        {{"A.GFX", {2, 0, 1, 0, 7, 8}}, {"Z.GFX", {0, 0, 5, 0}}, {"CUT.PAL", {1, 2}}});
+    std::size_t header = file.size() - 4 - 7 - 3 * 27;
+    file[header + 7 + 2 * 27 + 23] = 0xFF; // CUT.PAL claims 255 bytes
+    std::copy_n("a.gfx", 5,
+                file.begin() + static_cast<std::ptrdiff_t>(header + 7 + 27)); // hides Z.GFX's name
+    writeBytes(root / "damaged.gfx", file);
+    ToolRun extract = run("extract " + at("damaged.gfx") + " " + at("out"));
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_NE(extract.err.find("hidden"), std::string::npos) << extract.err;
+    EXPECT_NE(extract.err.find("cut short"), std::string::npos) << extract.err;
+    EXPECT_TRUE(fs::exists(root / "out" / "A.GFX.png"));
+    EXPECT_FALSE(fs::exists(root / "out" / "a.gfx"));
+    EXPECT_EQ(bytesOf(root / "out" / "CUT.PAL").size(), file.size() - 10)
+        << "the bytes up to the file's end";
+}
+
+} // namespace
