@@ -9,7 +9,7 @@ struct ModSpec {
     int channels = 4;
     std::vector<std::uint8_t> orders = {0}; // the pattern of each song position
     int patterns = 0;                       // 0: one more than the highest pattern in orders
-    std::string signature;                  // empty: "M.K." for 4 channels, else "nCHN"/"nnCH"
+    std::string signature{};                // empty: "M.K." for 4 channels, else "nCHN"/"nnCH"
     std::size_t sampleBytes = 64;           // sample 1: a looped square wave of this length
     bool notes = true;     // sample 1 at full volume at row 0 of every pattern, on the channels
     int noteChannels = -1; // 0..noteChannels-1 (-1: every channel)

@@ -1,0 +1,83 @@
+#include "fake_host.h"
+
+#include "pc/host_hooks.h"
+#include "pc/trace.h"
+
+namespace {
+
+FakeHost host;
+std::vector<std::string> traceEvents;
+
+void captureTrace(const std::string& event) {
+    traceEvents.push_back(event);
+}
+
+} // namespace
+
+FakeHost& fakeHost() {
+    return host;
+}
+
+void fakeHostReset() {
+    host = FakeHost{};
+}
+
+std::vector<std::uint8_t> fakeHostPull(std::size_t bytes) {
+    std::vector<std::uint8_t> buffer;
+    if (host.audioOpen && host.callback != nullptr) {
+        buffer.assign(bytes, 0xAA); // marker: every byte must be written
+        host.callback(buffer.data(), buffer.size());
+    }
+    return buffer;
+}
+
+std::vector<std::string> takeTraceEvents() {
+    traceSetSink(captureTrace);
+    std::vector<std::string> events;
+    events.swap(traceEvents);
+    return events;
+}
+
+void hostIdle() {}
+std::int32_t hostCalendarSeconds() {
+    return 0;
+}
+bool hostDisplayAvailable() {
+    return true;
+}
+void hostVideoModeChanged() {}
+bool hostCloseRequested() {
+    return false;
+}
+
+bool hostAudioOpen(const AudioFormat& format, AudioCallback callback) {
+    if (!host.audioAvailable || host.audioOpen) {
+        return false;
+    }
+    host.audioOpen = true;
+    ++host.audioOpens;
+    host.format = format;
+    host.callback = callback;
+    return true;
+}
+
+void hostAudioClose() {
+    if (host.audioOpen) {
+        host.audioOpen = false;
+        host.callback = nullptr;
+        ++host.audioCloses;
+    }
+}
+
+void hostAudioLock() {
+    ++host.lockDepth;
+}
+void hostAudioUnlock() {
+    --host.lockDepth;
+}
+double hostRasterPhase() {
+    return 0.0;
+}
+bool hostSetupUsesTerminal() {
+    return false;
+}

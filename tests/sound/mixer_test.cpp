@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "kit_fixture.h"
+#include "sound/errors.h"
+#include "sound/kit.h"
+#include "support/mod_writer.h"
+
+namespace {
+
+struct ConvertCase {
+    float sample;
+    std::uint16_t volume;
+    std::int16_t expected16;
+    std::uint8_t expected8;
+};
+
+TEST(MixerConvert, VolumeScalesThenFormatConverts) {
+    const ConvertCase cases[] = {
+        {0.0f, 64, 0, 128},     {1.0f, 64, 32767, 255},  {-1.0f, 64, -32767, 0},
+        {1.0f, 32, 16384, 192}, {-1.0f, 32, -16384, 64}, {0.5f, 64, 16384, 192},
+        {1.0f, 0, 0, 128},      {-0.25f, 64, -8192, 96}, {2.0f, 64, 32767, 255},
+        {-3.0f, 64, -32768, 0}, {1.0f, 1, 512, 130},     {0.001f, 64, 33, 128},
+    };
+    for (const ConvertCase& c : cases) {
+        std::uint8_t out16[2] = {0xAA, 0xAA};
+        mixerConvert(&c.sample, 1, c.volume, 16, out16);
+        const auto value16 = static_cast<std::int16_t>(out16[0] | (out16[1] << 8));
+        EXPECT_EQ(value16, c.expected16) << c.sample << " at " << c.volume;
+        std::uint8_t out8 = 0xAA;
+        mixerConvert(&c.sample, 1, c.volume, 8, &out8);
+        EXPECT_EQ(out8, c.expected8) << c.sample << " at " << c.volume;
+    }
+}
+
+std::int16_t sample16(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+    return static_cast<std::int16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+class MixerTest : public KitTest {
+  protected:
+    // Starts the Sound Blaster in outputMode and plays a fresh copy of the module.
+    ModuleHandle start(std::uint16_t outputMode, const ModSpec& spec = {}) {
+        soundConfig.deviceNumber = kDeviceSoundBlaster;
+        soundConfig.outputMode = outputMode;
+        soundConfig.mixingRate = 22050;
+        soundInit();
+        EXPECT_TRUE(fakeHost().audioOpen);
+        ModuleHandle module =
+            moduleLoad(writeTemp("mixer.mod", buildMod(spec)).c_str(), &modPlayer, nullptr);
+        EXPECT_EQ(modulePlay(module, 0), kErrOk);
+        return module;
+    }
+
+    // The first bytes of a fresh run of the module at this volume (16-bit stereo). One channel
+    // plays, so nothing clips at full volume.
+    std::vector<std::uint8_t> render(std::uint16_t volume, std::size_t bytes) {
+        ModuleHandle module = start(10, {.noteChannels = 1});
+        EXPECT_EQ(deviceSetMasterVolume(volume), kErrOk);
+        std::vector<std::uint8_t> out = fakeHostPull(bytes);
+        moduleFree(module);
+        soundClose();
+        return out;
+    }
+};
+
+TEST_F(MixerTest, OutputFollowsTheMasterVolume) {
+    constexpr std::size_t kBytes = 4096;
+    const std::vector<std::uint8_t> full = render(64, kBytes);
+    const std::vector<std::uint8_t> half = render(32, kBytes);
+    const std::vector<std::uint8_t> none = render(0, kBytes);
+    ASSERT_EQ(full.size(), kBytes);
+    int loud = 0;
+    for (std::size_t i = 0; i < kBytes / 2; ++i) {
+        const int f = sample16(full, i);
+        EXPECT_LE(std::abs(sample16(half, i) - f / 2), 1) << "sample " << i;
+        EXPECT_EQ(sample16(none, i), 0) << "sample " << i;
+        loud += std::abs(f) > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(loud, 100) << "the square wave is heard";
+}
+
+TEST_F(MixerTest, VolumeIsKeptAcrossSongs) {
+    deviceSetMasterVolume(0);
+    ModuleHandle first = start(10);
+    moduleFree(first);
+    ModuleHandle second =
+        moduleLoad(writeTemp("second.mod", buildMod()).c_str(), &modPlayer, nullptr);
+    modulePlay(second, 0);
+    for (std::uint8_t byte : fakeHostPull(2048)) {
+        ASSERT_EQ(byte, 0);
+    }
+    moduleFree(second);
+}
+
+struct FormatCase {
+    std::uint16_t outputMode;
+    std::uint8_t channels;
+    std::uint8_t bits;
+};
+
+TEST_F(MixerTest, EveryOutputModeFillsTheWholeBuffer) {
+    const FormatCase cases[] = {{5, 1, 8}, {6, 2, 8}, {9, 1, 16}, {10, 2, 16}, {0, 2, 16}};
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.outputMode);
+        resetKit();
+        ModuleHandle module = start(c.outputMode);
+        ASSERT_EQ(fakeHost().format.rateHz, 22050u);
+        ASSERT_EQ(fakeHost().format.channels, c.channels);
+        ASSERT_EQ(fakeHost().format.bitsPerSample, c.bits);
+        deviceSetMasterVolume(64);
+        // An odd byte count: the partial frame at the end is silence too.
+        const std::size_t bytes = 1001;
+        std::vector<std::uint8_t> out = fakeHostPull(bytes);
+        ASSERT_EQ(out.size(), bytes);
+        const std::uint8_t silence = c.bits == 8 ? 0x80 : 0x00;
+        const std::size_t frameBytes = c.channels * c.bits / 8;
+        for (std::size_t i = bytes - bytes % frameBytes; i < bytes; ++i) {
+            EXPECT_EQ(out[i], silence) << "byte " << i;
+        }
+        int changed = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            changed += out[i] != silence ? 1 : 0;
+        }
+        EXPECT_GT(changed, 100) << "the module is heard";
+
+        // Nothing playing: silence in the format's own zero, in every byte (none keeps the
+        // fake host's marker).
+        moduleStop(module);
+        for (std::uint8_t byte : fakeHostPull(bytes)) {
+            ASSERT_EQ(byte, silence);
+        }
+        moduleFree(module);
+    }
+}
+
+TEST_F(MixerTest, EightBitIsTheTopByteOfSixteen) {
+    const std::vector<std::uint8_t> wide = render(64, 2048);
+    resetKit();
+    ModuleHandle module = start(6, {.noteChannels = 1});
+    deviceSetMasterVolume(64);
+    const std::vector<std::uint8_t> narrow = fakeHostPull(1024);
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        EXPECT_EQ(narrow[i], static_cast<std::uint8_t>((sample16(wide, i) + 32768) >> 8))
+            << "sample " << i;
+    }
+    moduleFree(module);
+}
+
+TEST_F(MixerTest, PanningMovesAChannelBetweenTheSides) {
+    // Only channel 0 (left in a MOD) plays.
+    const ModSpec spec{.noteChannels = 1};
+    ModuleHandle module = start(10, spec);
+    deviceSetMasterVolume(64);
+    ASSERT_EQ(deviceSetPanning(0, 0), kErrOk);
+    std::vector<std::uint8_t> middle = fakeHostPull(4096);
+    long difference = 0;
+    long level = 0;
+    for (std::size_t frame = 0; frame < middle.size() / 4; ++frame) {
+        difference += std::abs(sample16(middle, 2 * frame) - sample16(middle, 2 * frame + 1));
+        level += std::abs(sample16(middle, 2 * frame));
+    }
+    EXPECT_GT(level, 0);
+    EXPECT_LE(difference, level / 100) << "in the middle both sides are the same";
+
+    ASSERT_EQ(deviceSetPanning(0, 64), kErrOk);
+    fakeHostPull(4096); // the player takes a new panning at its next tick, ramped
+    std::vector<std::uint8_t> right = fakeHostPull(4096);
+    long left = 0;
+    level = 0;
+    for (std::size_t frame = 0; frame < right.size() / 4; ++frame) {
+        left += std::abs(sample16(right, 2 * frame));
+        level += std::abs(sample16(right, 2 * frame + 1));
+    }
+    EXPECT_GT(level, 0);
+    EXPECT_LE(left, level / 100) << "panned fully right, the left side is silent";
+    moduleFree(module);
+}
+
+} // namespace
