@@ -85,10 +85,10 @@ void drawImageKeyed(std::uint16_t x, std::uint16_t y, std::uint16_t key, const I
     walkRect(x, y, imageWidth(image), imageHeight(image),
              [pixels, keyColour](std::uint8_t* bytes, std::uint32_t count, std::uint32_t index) {
                  const std::uint8_t* source = pixels + index;
+                 // A key pixel stores the screen byte back unchanged, the same bytes as
+                 // skipping it, in a loop the compiler can do sixteen pixels at a time.
                  for (std::uint32_t i = 0; i < count; ++i) {
-                     if (source[i] != keyColour) {
-                         bytes[i] = source[i];
-                     }
+                     bytes[i] = source[i] != keyColour ? source[i] : bytes[i];
                  }
              });
 }
