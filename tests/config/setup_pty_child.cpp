@@ -1,6 +1,7 @@
 // Runs the setup dialog on the terminal it was started on, as the program's start-up does:
 // exit 0 after saving VORTELIX.CFG, 10 when cancelled, 3 when the terminal was not given back
-// as it was.
+// as it was. With --default-signals SIGINT and SIGTERM keep their default actions, as in a
+// program whose host does not catch them.
 #include <csignal>
 #include <cstring>
 #include <termios.h>
@@ -22,13 +23,16 @@ bool sameTerminal(const termios& a, const termios& b) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool defaultSignals = argc > 1 && std::strcmp(argv[1], "--default-signals") == 0;
     // As the real host does: SIGINT and SIGTERM become a close request.
-    struct sigaction action {};
-    action.sa_handler = closeRequest;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    if (!defaultSignals) {
+        struct sigaction action {};
+        action.sa_handler = closeRequest;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
     testSetupUsesTerminal = true;
     testAudioOpens = false; // only No Sound is found
 

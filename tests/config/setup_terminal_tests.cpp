@@ -10,7 +10,9 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vector>
 
 namespace {
@@ -26,22 +28,34 @@ constexpr auto kGiveUpAfter = std::chrono::seconds(20);
 
 class SetupTerminalTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { start(""); }
+    // Starts the child on a new 80x25 pseudo-terminal, with an option for it or none.
+    void start(const char* option) {
         char pattern[] = "/tmp/vortelix-setup-pty-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
-        child = forkpty(&master, nullptr, nullptr, &size);
+        int terminal = -1;
+        ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+        ASSERT_EQ(tcgetattr(terminal, &initialTerminal), 0);
+        child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (chdir(dir.c_str()) != 0)
+            close(master);
+            if (login_tty(terminal) != 0 || chdir(dir.c_str()) != 0)
                 _exit(20);
             setenv("TERM", "vt100", 1);
-            execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD, static_cast<char*>(nullptr));
+            if (*option)
+                execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD, option,
+                      static_cast<char*>(nullptr));
+            else
+                execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD,
+                      static_cast<char*>(nullptr));
             _exit(21);
         }
+        close(terminal);
     }
     void TearDown() override {
         if (child > 0 && !exited) {
@@ -96,6 +110,7 @@ class SetupTerminalTest : public ::testing::Test {
     }
 
     fs::path dir;
+    termios initialTerminal{};
     int master = -1;
     pid_t child = -1;
     bool exited = false;
@@ -136,6 +151,28 @@ TEST_F(SetupTerminalTest, SigtermCancelsAndGivesTheTerminalBack) {
     ASSERT_TRUE(waitFor("Select Sound Card")) << output;
     kill(child, SIGTERM);
     EXPECT_EQ(exitCode(), kCancelled) << output;
+}
+
+class SetupTerminalDefaultSignalsTest : public SetupTerminalTest {
+  protected:
+    void SetUp() override { start("--default-signals"); }
+};
+
+// Nobody turns SIGINT into a close request here, so the process ends by it; the terminal it
+// leaves must still be the one it was given.
+TEST_F(SetupTerminalDefaultSignalsTest, CtrlCStillGivesTheTerminalBack) {
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    termios during{};
+    ASSERT_EQ(tcgetattr(master, &during), 0);
+    EXPECT_NE(during.c_lflag & ICANON, initialTerminal.c_lflag & ICANON); // the dialog's mode
+    type("\x03");
+    EXPECT_NE(exitCode(), kSaved);
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_EQ(after.c_lflag, initialTerminal.c_lflag);
+    EXPECT_EQ(after.c_iflag, initialTerminal.c_iflag);
+    EXPECT_EQ(after.c_oflag, initialTerminal.c_oflag);
+    EXPECT_FALSE(fs::exists(dir / "VORTELIX.CFG"));
 }
 
 } // namespace

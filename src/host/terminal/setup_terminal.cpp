@@ -2,6 +2,7 @@
 // framed box and the hint line. ncurses only draws and reads keys; the dialog decides.
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +34,14 @@ enum ColourPair : short {
     kPairShadow
 };
 
+// ncurses takes these signals when nobody else has; the session gives them back when it ends.
+constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
+constexpr int kCursesSignalCount = sizeof kCursesSignals / sizeof kCursesSignals[0];
+
 // The one ncurses session; closed on every way out, exit() included.
 struct Session {
     SCREEN* screen = nullptr;
+    struct sigaction savedSignals[kCursesSignalCount] = {};
     std::string savedLocale;
     bool active = false;
     bool colours = false;
@@ -51,6 +57,8 @@ void closeSession() {
     delscreen(session.screen);
     session.screen = nullptr;
     std::setlocale(LC_CTYPE, session.savedLocale.c_str());
+    for (int i = 0; i < kCursesSignalCount; ++i)
+        sigaction(kCursesSignals[i], &session.savedSignals[i], nullptr);
 }
 
 struct SessionGuard {
@@ -68,6 +76,8 @@ bool openSession() {
     const char* locale = std::setlocale(LC_CTYPE, nullptr);
     session.savedLocale = locale ? locale : "C";
     std::setlocale(LC_CTYPE, "");
+    for (int i = 0; i < kCursesSignalCount; ++i)
+        sigaction(kCursesSignals[i], nullptr, &session.savedSignals[i]);
     session.screen = newterm(nullptr, stdout, stdin);
     if (!session.screen) {
         std::setlocale(LC_CTYPE, session.savedLocale.c_str());
