@@ -210,28 +210,32 @@ void draw(const SetupDialog& dialog) {
     refresh();
 }
 
-// The next key, or false when none came within the wait.
-bool readKey(SetupKey* key) {
+enum class TerminalInput { None, Key, Resized };
+
+// The next key, if one came within the wait.
+TerminalInput readKey(SetupKey* key) {
     wint_t c = 0;
     const int kind = get_wch(&c);
     if (kind == ERR)
-        return false;
+        return TerminalInput::None;
     if (kind == KEY_CODE_YES) {
         switch (c) {
         case KEY_UP:
             *key = {SetupKeyKind::Up, 0};
-            return true;
+            return TerminalInput::Key;
         case KEY_DOWN:
             *key = {SetupKeyKind::Down, 0};
-            return true;
+            return TerminalInput::Key;
         case KEY_ENTER:
             *key = {SetupKeyKind::Enter, 0};
-            return true;
+            return TerminalInput::Key;
         case KEY_BACKSPACE:
             *key = {SetupKeyKind::Backspace, 0};
-            return true;
+            return TerminalInput::Key;
+        case KEY_RESIZE:
+            return TerminalInput::Resized;
         default:
-            return false; // KEY_RESIZE and the rest: drawn again below
+            return TerminalInput::None;
         }
     }
     if (c == kEscapeKey)
@@ -243,8 +247,8 @@ bool readKey(SetupKey* key) {
     else if (c >= kFirstTypedKey && c <= kLastTypedKey)
         *key = {SetupKeyKind::Character, static_cast<unsigned char>(c)};
     else
-        return false;
-    return true;
+        return TerminalInput::None;
+    return TerminalInput::Key;
 }
 
 } // namespace
@@ -253,12 +257,26 @@ void setupRunOnTerminal(SetupDialog* dialog) {
     if (!openSession())
         return setupRunOnStdin(dialog);
     SessionGuard guard;
+    bool redraw = true;
     while (dialog->status == SetupStatus::Asking) {
-        draw(*dialog);
-        SetupKey key;
-        if (hostCloseRequested())
+        if (redraw)
+            draw(*dialog);
+        redraw = false;
+        if (hostCloseRequested()) {
             setupDialogCancel(dialog); // a close answers like Esc in a list
-        else if (readKey(&key))
+            break;
+        }
+        SetupKey key;
+        switch (readKey(&key)) {
+        case TerminalInput::Key:
             setupDialogKey(dialog, key);
+            redraw = true;
+            break;
+        case TerminalInput::Resized:
+            redraw = true;
+            break;
+        case TerminalInput::None:
+            break;
+        }
     }
 }
