@@ -112,6 +112,12 @@ bool ChildRun::start(const std::string& program, const std::string& arguments,
             setenv("DISPLAY", display.c_str(), 1);
         }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // What the X, GL and D-Bus libraries leave at exit in a sanitizer build is theirs; the
+        // program's own leaks are checked where it runs headless.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string options =
+            std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         std::vector<std::string> words{program};
