@@ -53,9 +53,8 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo) {
             fillShape(lines, [&](float px, float py) {
                 if (py < top || py > end)
                     return 1.0f;
-                // The ends follow the letters' slant.
+                // The ends are cut on the letters' slant.
                 float lx = px - style.shear * (bottom - py);
-                // Tapered ends: the outer end is cut on the slant, like the letters.
                 return std::max(x0 - lx, lx - x1);
             });
         }

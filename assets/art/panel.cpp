@@ -117,8 +117,9 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
     Mask plate = renderWord(faces.text, U"KALDORA  \u00B7  VORTELIX  \u00B7  MUSIC DISK",
                             plateStyle, 2, &baseline);
     int plateX = (kWidth - plate.width) / 2;
-    int plateY = kBandBottom + kBevel + 1 +
-                 (kHeight - 1 - kBevel - (kBandBottom + kBevel + 1) - 7) / 2 - (baseline - 7);
+    // Capitals centred in the steel between the band's bevel and the frame's.
+    int footTop = kBandBottom + kBevel + 1, footBottom = kHeight - 2 - kBevel;
+    int plateY = (footTop + footBottom - 7) / 2 - (baseline - 7);
     paintMask(c, plate, plateX + 1, plateY + 1, rgbHex(0xD0D8E2), 0.55f);
     paintMask(c, plate, plateX, plateY, rgbHex(0x1A1D26), 0.9f);
     for (int side = 0; side < 2; ++side) {

@@ -103,6 +103,7 @@ void writePreviews(const DiskArt& art, const std::string& dir) {
     writeViewPng(dir + "/zoom-right.png", crop(screen, 320, 90, 320, 260), art.main, 2);
     writeViewPng(dir + "/zoom-panel-left.png", crop(screen, 0, 370, 320, 110), art.main, 2);
     writeViewPng(dir + "/zoom-panel-right.png", crop(screen, 320, 370, 320, 110), art.main, 2);
+    writeViewPng(dir + "/zoom-buttons.png", crop(screen, 24, 136, 130, 82), art.main, 4);
     writeViewPng(dir + "/zoom-readouts.png", crop(screen, 400, 430, 210, 26), art.main, 4);
 
     const Picture& logo = find(art, "KALDORA.GFX");
