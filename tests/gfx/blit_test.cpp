@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -276,7 +277,21 @@ INSTANTIATE_TEST_SUITE_P(Operations, ZeroSize,
                                          Operation{Kind::VLine, 10, 10, 0, 1, 1},
                                          Operation{Kind::Draw, 10, 10, 0, 3, 1},
                                          Operation{Kind::DrawKeyed, 10, 10, 3, 0, 1},
-                                         Operation{Kind::Grab, 10, 10, 0, 0, 1}));
+                                         Operation{Kind::Grab, 10, 10, 0, 0, 1}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : describe(info.param)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) {
+                                     name += c;
+                                 } else if (!name.empty() && name.back() != '_') {
+                                     name += '_';
+                                 }
+                             }
+                             while (name.back() == '_') {
+                                 name.pop_back();
+                             }
+                             return name;
+                         });
 
 TEST(Blit, GrabThenDrawLeavesTheScreenUnchanged) {
     ASSERT_TRUE(startDisplay(640, 16));

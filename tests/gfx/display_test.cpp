@@ -114,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{640, 16, 100, 320, 3, 8292}, PixelCase{640, 1, 639, 479, 4, 45055},
                     PixelCase{1024, 64, 1023, 63, 0, 65535}, PixelCase{1024, 64, 0, 64, 1, 0},
                     PixelCase{1024, 32, 639, 479, 7, 32383},
-                    PixelCase{1024, 2, 639, 479, 7, 32383}));
+                    PixelCase{1024, 2, 639, 479, 7, 32383}),
+    [](const auto& info) {
+        const PixelCase& c = info.param;
+        return "Pitch" + std::to_string(c.pitch) + "Granularity" + std::to_string(c.granularityKb) +
+               "KbX" + std::to_string(c.x) + "Y" + std::to_string(c.y);
+    });
 
 // Operations whose runs cross bank boundaries: where the window stands afterwards and how often
 // it was moved, counting the carry after the last step.

@@ -114,6 +114,9 @@ TEST_P(TwoDigits, DrawsBothPlacesOpaque15PixelsApart) {
 INSTANTIATE_TEST_SUITE_P(Values, TwoDigits,
                          testing::Values(DigitsCase{7, 0x30, 0x37}, DigitsCase{64, 0x36, 0x34},
                                          DigitsCase{100, 0x3A, 0x30}, DigitsCase{2079, 0xFF, 0x39},
-                                         DigitsCase{2080, -1, 0x30}, DigitsCase{65534, -1, 0x34}));
+                                         DigitsCase{2080, -1, 0x30}, DigitsCase{65534, -1, 0x34}),
+                         [](const auto& info) {
+                             return "Value" + std::to_string(info.param.value);
+                         });
 
 } // namespace
