@@ -2,11 +2,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "pc/adapter.h"
 #include "pc/console.h"
 #include "pc/internal.h"
+#include "pc/trace.h"
 #include "pc/vectors.h"
 
 namespace {
@@ -32,7 +34,7 @@ void divideErrorSignal(int) {
         routine();
     }
     (void)!write(STDERR_FILENO, kDivideErrorMessage, sizeof kDivideErrorMessage - 1);
-    _exit(kDivideErrorHaltStatus);
+    processHalt(kDivideErrorHaltStatus);
 }
 
 } // namespace
@@ -67,5 +69,7 @@ int processExitStatus() {
 }
 
 void processHalt(int status) {
+    // The trace still ends with the way out, though no exit routine runs.
+    traceEvent("exit " + std::to_string(status));
     _exit(status);
 }

@@ -11,5 +11,6 @@ void processAtExit(void (*routine)());
 [[noreturn]] void processExit(int status);
 // The status processExit was given, or -1 before.
 int processExitStatus();
-// Ends the process at once, running no exit routine (the divide trap's halt).
+// Ends the process at once, running no exit routine (the divide trap's halt); the trace gets
+// "exit STATUS" all the same.
 [[noreturn]] void processHalt(int status);

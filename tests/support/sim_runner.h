@@ -2,6 +2,7 @@
 // Running vortelix-sim (or another program) as a child process, and reading what it leaves.
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct TraceRecord {
     std::string event;
     bool operator==(const TraceRecord&) const = default;
 };
+// For test failure messages.
+inline void PrintTo(const TraceRecord& record, std::ostream* out) {
+    *out << record.tick << " " << record.event;
+}
 // The records of a trace text; a line that is not "T EVENT" becomes tick UINT64_MAX with the
 // whole line as its event, so a malformed trace fails a comparison instead of vanishing.
 std::vector<TraceRecord> parseTrace(const std::string& text);
