@@ -103,11 +103,11 @@ void mainLoopPass() {
     drawTwoDigits(kDivisionX, kReadoutY, playerInfo->row);
     drawElapsedTime();
     scrollStep();
-    waitFrame();
 }
 
 void mainLoop() {
     while (escPressed == 0) {
         mainLoopPass();
+        waitFrame();
     }
 }

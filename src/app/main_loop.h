@@ -23,7 +23,8 @@ constexpr std::uint16_t kSecondsX = 573;
 
 // Returns when escPressed is 1 at the start of a pass.
 void mainLoop();
-// One pass: player status, the newest key, the readouts, a scroll step, then waitFrame.
+// One pass without its wait: player status, the newest key, the readouts, a scroll step.
+// Allocates nothing.
 void mainLoopPass();
 // The key command of one scan code; bytes not in the key table do nothing.
 void runKeyCommand(std::uint8_t scanCode);

@@ -3,7 +3,7 @@
 #include "data/font_text.h"
 
 namespace {
-constexpr FontText kClosing = "Kaldora - Summer 1996";
+constexpr FontText kClosing = "(c) 1996 Kaldora";
 } // namespace
 
 const CreditLine creditLines[kCreditLineCount] = {

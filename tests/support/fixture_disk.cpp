@@ -1,5 +1,6 @@
 #include "support/fixture_disk.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,11 +162,12 @@ std::vector<Member> fixtureMembers() {
     std::vector<Member> members;
     members.push_back(palette("MDISK.PAL", mainPaletteBytes()));
     for (int row = 1; row <= 12; ++row) {
-        std::string key = "F" + std::to_string(row);
-        members.push_back(
-            solidPicture(key + "UP.GFX", kButtonWidth, kButtonHeight, buttonUpColour(row)));
-        members.push_back(
-            solidPicture(key + "DN.GFX", kButtonWidth, kButtonHeight, buttonDownColour(row)));
+        char up[16];
+        char down[16];
+        std::snprintf(up, sizeof up, "F%dUP.GFX", row);
+        std::snprintf(down, sizeof down, "F%dDN.GFX", row);
+        members.push_back(solidPicture(up, kButtonWidth, kButtonHeight, buttonUpColour(row)));
+        members.push_back(solidPicture(down, kButtonWidth, kButtonHeight, buttonDownColour(row)));
     }
     members.push_back(fontMember());
     members.push_back(decoration("CBW.GFX", 0));
