@@ -13,7 +13,10 @@
 class KitTest : public ::testing::Test {
   protected:
     void SetUp() override { resetKit(); }
-    void TearDown() override { resetKit(); }
+    void TearDown() override {
+        resetKit();
+        removeTemps();
+    }
 
     static void resetKit() {
         soundStopFrameTimer();
@@ -23,6 +26,12 @@ class KitTest : public ::testing::Test {
         takeTraceEvents();
     }
 
-    // A file of these bytes in the test's own temporary directory.
-    static std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    // A file of these bytes in the temporary directory, named for this process; removed after
+    // the test.
+    std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    std::string tempPath(const std::string& name);
+
+  private:
+    void removeTemps();
+    std::vector<std::string> temps_;
 };

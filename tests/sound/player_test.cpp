@@ -173,8 +173,8 @@ TEST_F(PlayerTest, ArgumentsOutOfRangeAreRefused) {
 }
 
 TEST_F(PlayerTest, EveryCallIsTraced) {
-    ModuleHandle module = moduleLoad(writeTemp("NEWS.MOD", buildMod({.orders = {0, 1}})).c_str(),
-                                     &modPlayer, nullptr);
+    const std::string path = writeTemp("NEWS.MOD", buildMod({.orders = {0, 1}}));
+    ModuleHandle module = moduleLoad(path.c_str(), &modPlayer, nullptr);
     modulePlay(module, 0);
     deviceSetPanning(3, 0);
     deviceSetPanning(1, -64);
@@ -185,7 +185,7 @@ TEST_F(PlayerTest, EveryCallIsTraced) {
     moduleStop(module);
     moduleFree(module);
     const std::vector<std::string> expected = {
-        "moduleLoad " + ::testing::TempDir() + "sound_NEWS.MOD",
+        "moduleLoad " + path,
         "modulePlay",
         "deviceSetPanning 3 0",
         "deviceSetPanning 1 -64",
@@ -242,13 +242,13 @@ TEST_F(ModuleLoadDeathTest, DamagedModulesEndWithTheirMessage) {
 }
 
 TEST_F(ModuleLoadDeathTest, FilesThatCannotBeReadEndWithTheirMessage) {
-    const std::string missing = ::testing::TempDir() + "sound_no_such.mod";
+    const std::string missing = tempPath("no_such.mod");
     std::remove(missing.c_str());
     EXPECT_EXIT(moduleLoad(missing.c_str(), &modPlayer, nullptr), ::testing::ExitedWithCode(1),
                 "^MIDAS Error: File does not exist\n$");
 
     // A directory opens but cannot be read, whoever runs the test.
-    const std::string directory = ::testing::TempDir() + "sound_directory.mod";
+    const std::string directory = tempPath("directory.mod");
     ::mkdir(directory.c_str(), 0755);
     EXPECT_EXIT(moduleLoad(directory.c_str(), &modPlayer, nullptr), ::testing::ExitedWithCode(1),
                 "^MIDAS Error: Unable to read file\n$");
