@@ -118,7 +118,15 @@ class SetupTerminalTest : public ::testing::Test {
 };
 
 // vt100 cursor keys in the application mode the dialog switches the keypad to.
+const std::string kUp = "\x1bOA";
 const std::string kDown = "\x1bOB";
+
+std::string repeat(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i)
+        keys += key;
+    return keys;
+}
 
 TEST_F(SetupTerminalTest, ChoosingNoSoundWritesItsFourteenBytes) {
     ASSERT_TRUE(waitFor("configuration")) << output;
@@ -130,6 +138,21 @@ TEST_F(SetupTerminalTest, ChoosingNoSoundWritesItsFourteenBytes) {
     EXPECT_EQ(exitCode(), kSaved) << output;
     const std::vector<unsigned char> expected = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
                                                  0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
+    EXPECT_EQ(configFile(), expected);
+}
+
+TEST_F(SetupTerminalTest, EveryQuestionOfTheProAudioSpectrum16) {
+    ASSERT_TRUE(waitFor("Select Sound Card")) << output;
+    // Card from No Sound up to the PAS 16; port Other "2x", Delete, "e0"; IRQ 5; DMA 1; 8000Hz;
+    // 8-bit stereo.
+    type(repeat(kUp, 7) + "\r" + repeat(kDown, 4) + "\r");
+    ASSERT_TRUE(waitFor("HEXADECIMAL")) << output;
+    type("2x\x7f"
+         "e0\r" +
+         repeat(kDown, 3) + "\r" + kDown + "\r" + repeat(kUp, 6) + "\r" + kUp + "\r");
+    EXPECT_EQ(exitCode(), kSaved) << output;
+    const std::vector<unsigned char> expected = {0x01, 0x00, 0x03, 0x00, 0xE0, 0x02, 0x05,
+                                                 0x00, 0x01, 0x00, 0x40, 0x1F, 0x06, 0x00};
     EXPECT_EQ(configFile(), expected);
 }
 
