@@ -126,8 +126,21 @@ void wipeColumn(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 84);
 }
 
+// One bank change: windows A and B through the adapter's window function. Every crossing and
+// every first access in another bank pays this.
+void bankChange(benchmark::State& state) {
+    startDisplay();
+    std::uint16_t bank = 0;
+    for (auto _ : state) {
+        bank ^= 1;
+        selectBank(bank);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
+BENCHMARK(bankChange);
 BENCHMARK(fullScreenFill);
 BENCHMARK(floorMemset)->Name("memset/307200")->Arg(kScreenBytes);
 BENCHMARK(buttonDraw);
