@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 #include "sound/config.h"
@@ -19,16 +18,23 @@ void soundError(std::uint16_t) {
 
 namespace {
 
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_config_load-XXXXXX";
-        const int fd = mkstemp(pattern);
+char scratchName[] = "/tmp/fuzz_config_load-XXXXXX";
+
+void removeScratch() {
+    unlink(scratchName);
+}
+
+// The file each input is written to; removed when the fuzzer exits.
+const char* scratchPath() {
+    static const bool made = [] {
+        const int fd = mkstemp(scratchName);
         if (fd < 0)
             std::abort();
         close(fd);
-        return std::string(pattern);
+        std::atexit(removeScratch);
+        return true;
     }();
-    return path;
+    return made ? scratchName : nullptr;
 }
 
 std::uint16_t word(const SoundConfig& config, int index) {
@@ -58,8 +64,8 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratchPath();
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    const char* path = scratchPath();
+    const int fd = open(path, O_WRONLY | O_TRUNC);
     if (fd < 0)
         return 0;
     const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
@@ -69,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     soundSetDefaults();
     const SoundConfig defaults = soundConfig;
-    const std::uint16_t code = soundReadConfigFile(path.c_str());
+    const std::uint16_t code = soundReadConfigFile(path);
     check(code == (size >= 14 ? kErrOk : kErrUnexpectedEof));
     for (int i = 0; i < 7; ++i) {
         const auto at = static_cast<std::size_t>(2 * i);
@@ -80,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const SoundConfig loaded = soundConfig;
-    check(soundWriteConfigFile(path.c_str()) == kErrOk);
+    check(soundWriteConfigFile(path) == kErrOk);
     soundSetDefaults();
-    check(soundReadConfigFile(path.c_str()) == kErrOk);
+    check(soundReadConfigFile(path) == kErrOk);
     for (int i = 0; i < 7; ++i)
         check(word(soundConfig, i) == word(loaded, i));
     return 0;
