@@ -2,9 +2,9 @@
 // The interrupt vector table, as far as the program uses it: divide error, timer, keyboard.
 #include <cstdint>
 
-constexpr std::uint8_t kDivideErrorVector = 0x00;
-constexpr std::uint8_t kTimerVector = 0x08;    // IRQ 0
-constexpr std::uint8_t kKeyboardVector = 0x09; // IRQ 1
+constexpr std::uint8_t kDivideErrorVector = 0x00; // raised from the SIGFPE handler: signal context
+constexpr std::uint8_t kTimerVector = 0x08;       // IRQ 0
+constexpr std::uint8_t kKeyboardVector = 0x09;    // IRQ 1
 
 using InterruptRoutine = void (*)();
 

@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{
             "keywait", {"--key", "0:1C"}, 0, {{0, "key 1C"}, {0, "got key"}, {0, "exit 0"}}, ""},
         FatalCase{"keywait", {"--key", "1:1C"}, 3, {{0, "exit 3"}}, "frame timer"},
-        FatalCase{"divide", {}, 200, {{0, "exit 200"}}, "Divide error"}),
+        FatalCase{"divide", {}, 200, {{0, "exit 200"}}, "Divide error"},
+        FatalCase{"retrace", {}, 0, {{0, "retrace"}, {0, "exit 0"}}, ""}),
     [](const testing::TestParamInfo<FatalCase>& info) {
         return std::string(info.param.scenario) + std::to_string(info.index);
     });
@@ -263,6 +264,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, SimWav,
                          testing::Values(WavCase{44100, 2, 16, 100}, WavCase{22050, 1, 8, 61},
                                          WavCase{11025, 1, 8, 1}, WavCase{48000, 2, 8, 7},
                                          WavCase{8000, 1, 16, 0}));
+
+TEST(SimWavFormat, IsThatOfTheFirstSamplesNotOfAProbe) {
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(dir, {"--frames", "2", "--wav", "w"},
+                                            {"SIM_AUDIO=22050,2,16", "SIM_PROBE_AUDIO=1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string wav = readFile(dir / "w");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(le16(wav, 22), 2);
+    EXPECT_EQ(le32(wav, 24), 22050u);
+    EXPECT_EQ(le16(wav, 34), 16);
+    EXPECT_EQ(le32(wav, 40), 2u * 22050 * 100 / 5994 * 4);
+}
+
+TEST(SimWavFormat, NeverOpenedGivesAnEmptyWav) {
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(dir, {"--wav", "w"}, {"SIM_SCENARIO=fatal"});
+    EXPECT_EQ(result.status, 7);
+    const std::string wav = readFile(dir / "w");
+    ASSERT_EQ(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 40), 0u);
+}
 
 TEST(SimText, FileHoldsTextMemoryAndStdoutShowsThePage) {
     const auto dir = makeTempDir();

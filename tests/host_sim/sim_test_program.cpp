@@ -6,6 +6,9 @@
 //   keywait: no timer; waits through the host for a key and exits 0 when one came.
 //   divide: a divide error with no routine in vector 0.
 //   fatal: three frames, then processExit(7) with an exit routine of its own.
+//   retrace: waits for the start of three vertical retraces by polling input status 1.
+// SIM_AUDIO=rate,channels,bits gives the audio format; SIM_PROBE_AUDIO=1 first opens and closes
+// the output in another format, as a device detection does.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +142,10 @@ void runFrames() {
     setInterruptVector(kTimerVector, timerRoutine);
     setInterruptVector(kKeyboardVector, keyboardRoutine);
     setGraphicsMode();
+    if (std::getenv("SIM_PROBE_AUDIO") != nullptr) {
+        hostAudioOpen(AudioFormat{8000, 1, 8}, audioCallback);
+        hostAudioClose();
+    }
     hostAudioOpen(audioFormatFromEnvironment(), audioCallback);
     lastClock = calendarSeconds();
     traceEvent("clock " + std::to_string(lastClock));
@@ -166,6 +173,14 @@ void program() {
             hostIdle();
         }
         traceEvent("got key");
+    } else if (name == "retrace") {
+        for (int i = 0; i < 3; ++i) {
+            while ((inPort(kInputStatus1) & kVerticalRetraceBit) != 0) {
+            }
+            while ((inPort(kInputStatus1) & kVerticalRetraceBit) == 0) {
+            }
+        }
+        traceEvent("retrace");
     } else if (name == "divide") {
         std::raise(SIGFPE);
     } else if (name == "fatal") {

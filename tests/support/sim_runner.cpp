@@ -1,6 +1,7 @@
 #include "support/sim_runner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,9 +24,14 @@ void closeIfOpen(int& fd) {
     }
 }
 
+// A run that hangs (a program waiting on something that never comes) is ended so the suite
+// reports it instead of stalling; no test run comes near this.
+constexpr auto kRunLimit = std::chrono::minutes(10);
+
 // Feeds stdin and drains stdout and stderr together, so a child that writes much before it
-// reads cannot dead-lock with us.
-void pump(int inFd, int outFd, int errFd, const std::string& input, SimResult& result) {
+// reads cannot dead-lock with us. False when the run outlived kRunLimit.
+bool pump(int inFd, int outFd, int errFd, const std::string& input, SimResult& result) {
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     std::size_t written = 0;
     if (input.empty()) {
         closeIfOpen(inFd);
@@ -47,7 +53,15 @@ void pump(int inFd, int outFd, int errFd, const std::string& input, SimResult& r
             inIndex = count;
             fds[count++] = {inFd, POLLOUT, 0};
         }
-        if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            closeIfOpen(inFd);
+            closeIfOpen(outFd);
+            closeIfOpen(errFd);
+            return false;
+        }
+        if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count())) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -80,6 +94,7 @@ void pump(int inFd, int outFd, int errFd, const std::string& input, SimResult& r
         }
     }
     closeIfOpen(inFd);
+    return true;
 }
 
 } // namespace
@@ -133,7 +148,10 @@ SimResult runProgram(const std::filesystem::path& program, const std::filesystem
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     SimResult result;
-    pump(inPipe[1], outPipe[0], errPipe[0], stdinText, result);
+    if (!pump(inPipe[1], outPipe[0], errPipe[0], stdinText, result)) {
+        kill(child, SIGKILL);
+        result.err += "\nsim_runner: " + programPath + " killed: it ran for more than 10 minutes\n";
+    }
     sigaction(SIGPIPE, &previous, nullptr);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -1,7 +1,6 @@
 // The PC's host hooks on the headless host: one virtual frame per idle call while the frame
 // timer runs, keys and captures at given ticks, audio mixed synchronously. No wall clock, no
 // threads, no real input, so two runs with the same options give the same bytes.
-#include <cstdio>
 #include <limits>
 
 #include "host/sim/capture.h"
@@ -72,7 +71,12 @@ void mixFrameAudio(SimState& sim) {
     if (bytes > 0) {
         sim.audioCallback(sim.audioBuffer.data(), bytes);
     }
-    if (!sameFormat(format, sim.wavFormat)) {
+    // A WAV file has one format: that of its first samples. Output in another (the device
+    // reopened with other settings) is mixed, so the program's time runs the same, but not kept.
+    if (!sim.wavFormatFixed) {
+        sim.wavFormatFixed = true;
+        sim.wavFormat = format;
+    } else if (!sameFormat(format, sim.wavFormat)) {
         return;
     }
     if (sim.wav.isOpen() && !sim.wav.append(sim.audioBuffer.data(), bytes)) {
@@ -133,18 +137,6 @@ bool hostCloseRequested() {
 
 bool hostAudioOpen(const AudioFormat& format, AudioCallback callback) {
     SimState& sim = simState();
-    if (!sim.audioFormatKnown) {
-        sim.audioFormatKnown = true;
-        sim.wavFormat = format;
-    } else if (!sameFormat(format, sim.wavFormat)) {
-        // The WAV file has one format: the first one opened. Output in another is mixed
-        // (so the program's time goes on the same) but not written.
-        if (!sim.audioFormatMismatchReported) {
-            sim.audioFormatMismatchReported = true;
-            std::fputs("vortelix-sim: audio reopened in another format; the WAV keeps the first\n",
-                       stderr);
-        }
-    }
     sim.openFormat = format;
     sim.audioOpen = true;
     sim.audioCallback = callback;

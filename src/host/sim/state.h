@@ -19,10 +19,9 @@ struct SimState {
     std::FILE* trace = nullptr;
     WavWriter wav;
     bool audioOpen = false;
-    bool audioFormatKnown = false;
-    bool audioFormatMismatchReported = false;
-    AudioFormat wavFormat;  // the first format opened: the WAV file's
-    AudioFormat openFormat; // the format of the output open now
+    bool wavFormatFixed = false; // set by the first samples written
+    AudioFormat wavFormat;       // the WAV file's: the format of its first samples
+    AudioFormat openFormat;      // the format of the output open now
     AudioCallback audioCallback = nullptr;
     std::vector<std::uint8_t> audioBuffer;
 };
