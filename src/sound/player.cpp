@@ -181,8 +181,6 @@ ModuleHandle moduleLoad(const char* fileName, ModulePlayer* player, void* /*save
     return module;
 }
 
-// reservedChannels would keep device channels for sound effects, which the kit does not play;
-// the module takes its own channels whatever it is.
 std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/) {
     traceEvent("modulePlay");
     if (!isLive(module)) {

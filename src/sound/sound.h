@@ -37,16 +37,21 @@ void soundInit();
 void soundClose();
 
 // Loads a 31-instrument MOD file; failures go to soundError, so the result is never null.
+// The kit keeps no sample information apart from the module, so saveSampleInfo is not used.
 ModuleHandle moduleLoad(const char* fileName, ModulePlayer* player, void* saveSampleInfo);
+// From position 0, in place of whatever played. The kit plays no sound effects, so no device
+// channel is kept back for them whatever reservedChannels says.
 std::uint16_t modulePlay(ModuleHandle module, std::uint16_t reservedChannels);
+// These three refuse a handle that moduleLoad did not give or that was freed.
 std::uint16_t moduleStop(ModuleHandle module);
 std::uint16_t moduleFree(ModuleHandle module);
+// kErrNoChannels while nothing plays (as do playerSetPosition and deviceSetPanning).
 std::uint16_t playerGetInfo(PlayerInfo** info);
 // Row 0 of that position; below 0 goes to the last position, songLength or more to 0.
 std::uint16_t playerSetPosition(std::int16_t position);
-// 0..64: the output is scaled by volume / 64.
+// 0..64: the output is scaled by volume / 64, for every song from now on.
 std::uint16_t deviceSetMasterVolume(std::uint16_t volume);
-// -64..64, 0 the middle.
+// -64..64, 0 the middle; the player takes it at its next tick.
 std::uint16_t deviceSetPanning(std::uint16_t channel, std::int16_t panning);
 
 // The display's frame period in timer counts (1,193,182 Hz), measured with graphics mode set.
