@@ -71,6 +71,7 @@ void hostAudioClose() {
 
 void hostAudioLock() {
     ++host.lockDepth;
+    ++host.lockCalls;
 }
 void hostAudioUnlock() {
     --host.lockDepth;

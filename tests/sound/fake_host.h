@@ -13,6 +13,7 @@ struct FakeHost {
     int audioOpens = 0; // successful opens
     int audioCloses = 0;
     int lockDepth = 0; // hostAudioLock minus hostAudioUnlock
+    int lockCalls = 0;
     AudioFormat format;
     AudioCallback callback = nullptr;
 };

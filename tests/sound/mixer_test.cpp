@@ -179,4 +179,48 @@ TEST_F(MixerTest, PanningMovesAChannelBetweenTheSides) {
     moduleFree(module);
 }
 
+TEST_F(MixerTest, RendersAtTheOutputRate) {
+    // Two seconds of output at any rate are 16 rows at the MOD's default 0.12 s a row.
+    for (const std::uint16_t rate : {8000, 22050, 44100, 48000}) {
+        resetKit();
+        soundConfig.deviceNumber = kDeviceSoundBlaster;
+        soundConfig.mixingRate = rate;
+        soundConfig.outputMode = 9; // 16-bit mono
+        soundInit();
+        ModuleHandle module =
+            moduleLoad(writeTemp("rate.mod", buildMod()).c_str(), &modPlayer, nullptr);
+        modulePlay(module, 0);
+        fakeHostPull(std::size_t{rate} * 2 * 2);
+        PlayerInfo* info = nullptr;
+        ASSERT_EQ(playerGetInfo(&info), kErrOk);
+        EXPECT_NEAR(info->row, 16, 1) << rate << " Hz";
+        moduleFree(module);
+    }
+}
+
+// The host's audio thread runs the mixer; every call that touches the player holds it off.
+TEST_F(MixerTest, PlayerCallsHoldTheHostsAudioLock) {
+    ModuleHandle module = start(10);
+    PlayerInfo* info = nullptr;
+    const struct {
+        const char* what;
+        std::uint16_t (*call)(ModuleHandle, PlayerInfo**);
+    } calls[] = {
+        {"modulePlay", [](ModuleHandle m, PlayerInfo**) { return modulePlay(m, 0); }},
+        {"playerGetInfo", [](ModuleHandle, PlayerInfo** i) { return playerGetInfo(i); }},
+        {"playerSetPosition", [](ModuleHandle, PlayerInfo**) { return playerSetPosition(0); }},
+        {"deviceSetMasterVolume",
+         [](ModuleHandle, PlayerInfo**) { return deviceSetMasterVolume(10); }},
+        {"deviceSetPanning", [](ModuleHandle, PlayerInfo**) { return deviceSetPanning(1, 0); }},
+        {"moduleStop", [](ModuleHandle m, PlayerInfo**) { return moduleStop(m); }},
+        {"moduleFree", [](ModuleHandle m, PlayerInfo**) { return moduleFree(m); }},
+    };
+    for (const auto& c : calls) {
+        const int before = fakeHost().lockCalls;
+        EXPECT_EQ(c.call(module, &info), kErrOk) << c.what;
+        EXPECT_GT(fakeHost().lockCalls, before) << c.what;
+        EXPECT_EQ(fakeHost().lockDepth, 0) << c.what;
+    }
+}
+
 } // namespace
