@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "fake_host.h"
@@ -199,6 +202,62 @@ TEST(Console, ClearWritesNothingToAPipe) {
         _exit(0);
     });
     EXPECT_EQ(result.out, "ac");
+}
+
+// What body writes to a standard output that is a terminal (a pseudo-terminal we read).
+ChildResult runChildOnTerminal(const std::function<void()>& body) {
+    ChildResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    termios raw{};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw); // no newline translation: the bytes as written
+        tcsetattr(slave, TCSANOW, &raw);
+        dup2(slave, STDOUT_FILENO);
+        close(slave);
+        close(master);
+        adapterConfigure(AdapterParameters{});
+        body();
+        _exit(99);
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) { // EIO once the child is gone
+        result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+TEST(Console, TerminalGetsTheClearAndThePlacedPage) {
+    const ChildResult result = runChildOnTerminal([] {
+        pcInitialise();
+        consoleClear();
+        consoleWrite("|");
+        putExitPage();
+        Registers cursor;
+        cursor.ax = kBiosSetCursorPosition << 8;
+        cursor.dx = 23 << 8;
+        videoInterrupt(cursor);
+        processExit(0);
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("\x1b[0m\x1b[H\x1b[2J|\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[96;44mE", 0),
+              0u)
+        << result.out;
+    const std::string tail = "\x1b[0m\x1b[24;1H";
+    ASSERT_GE(result.out.size(), tail.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
 }
 
 } // namespace
