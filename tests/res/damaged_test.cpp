@@ -82,6 +82,10 @@ struct Corruption {
     std::size_t entry = 0;
 };
 
+void PrintTo(const Corruption& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class CorruptionTest : public DamagedTest, public testing::WithParamInterface<Corruption> {};
 
 TEST_P(CorruptionTest, NeitherCrashesNorLeaks) {

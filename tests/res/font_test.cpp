@@ -120,6 +120,10 @@ struct CutShort {
     std::size_t glyphsKept; // whole glyphs before the cut, all of code 65 + their index
 };
 
+void PrintTo(const CutShort& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class CutShortTest : public FontTest, public testing::WithParamInterface<CutShort> {};
 
 TEST_P(CutShortTest, FailsKeepingOnlyWholeGlyphs) {

@@ -46,6 +46,10 @@ struct Decoding {
     Bytes pixels;
 };
 
+void PrintTo(const Decoding& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class DecodingTest : public ImageTest, public testing::WithParamInterface<Decoding> {};
 
 TEST_P(DecodingTest, GivesThePixels) {
@@ -173,6 +177,10 @@ struct PaletteCase {
     const char* what;
     std::size_t storedBytes;
 };
+
+void PrintTo(const PaletteCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class PaletteTest : public ImageTest, public testing::WithParamInterface<PaletteCase> {};
 

@@ -1,6 +1,8 @@
 // The library reader: lookups, states and refusals, byte and word reads, bad headers.
 #include "library_bytes.h"
 
+#include <cctype>
+
 using namespace restest;
 
 namespace {
@@ -29,6 +31,10 @@ struct Lookup {
     Bytes bytes; // what the found member reads as
 };
 
+void PrintTo(const Lookup& c, std::ostream* out) {
+    *out << c.asked;
+}
+
 class LookupTest : public LibraryTest, public testing::WithParamInterface<Lookup> {};
 
 TEST_P(LookupTest, FindsTheFirstEntryEqualIgnoringCaseUpTo12Characters) {
@@ -54,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"LAST", true, {0x50}}, Lookup{"MDISK", false, {}}, Lookup{"MDISK.PA", false, {}},
         Lookup{"MDISK.PALX", false, {}}, Lookup{"TWELVECHARS", false, {}}, Lookup{"", false, {}},
         Lookup{"F10UP.GFY", false, {}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<Lookup>& info) {
+        std::string name = std::to_string(info.index) + "_";
+        for (const char* c = info.param.asked; *c != 0; ++c) {
+            name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+        }
+        return name;
+    });
 
 TEST_F(LibraryTest, EmptyLibraryOpensAndEveryLookupFails) {
     ASSERT_TRUE(open(rawLibrary({})));
@@ -191,6 +203,10 @@ struct BadHeader {
     Bytes file;
 };
 
+void PrintTo(const BadHeader& c, std::ostream* out) {
+    *out << c.what;
+}
+
 Bytes withHeaderOffset(std::uint32_t offset) {
     Bytes library = rawLibrary(kMembers);
     putU32(library, library.size() - 4, offset);
@@ -235,8 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadHeader{"magic lib", withMagic("lib")}),
     caseName<BadHeaderTest::ParamType>);
 
-TEST_F(LibraryTest, MissingFileIsRefused) {
+TEST_F(LibraryTest, MissingFileOrAFolderIsRefused) {
     EXPECT_EQ(libOpen(tempPath("missing").c_str()), 0);
+    EXPECT_EQ(libClose(), 0);
+    EXPECT_EQ(libOpen(testing::TempDir().c_str()), 0);
     EXPECT_EQ(libClose(), 0);
 }
 

@@ -30,6 +30,10 @@ struct Encoding {
     Bytes tokens; // what follows the width and height
 };
 
+void PrintTo(const Encoding& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class EncodingTest : public testing::TestWithParam<Encoding> {};
 
 TEST_P(EncodingTest, UsesRunsWhereTheySaveBytes) {

@@ -130,6 +130,10 @@ struct RoundTrip {
     const char* options;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class RoundTripTest : public ToolTest, public testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(RoundTripTest, ExtractThenPackGivesTheSameLibrary) {
@@ -209,6 +213,10 @@ struct BadSource {
     void (*make)(const fs::path& src);
     const char* message; // a part of the error
 };
+
+void PrintTo(const BadSource& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class BadSourceTest : public ToolTest, public testing::WithParamInterface<BadSource> {};
 
@@ -292,6 +300,10 @@ struct BadCall {
     int status;
     const char* message;
 };
+
+void PrintTo(const BadCall& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class BadCallTest : public ToolTest, public testing::WithParamInterface<BadCall> {};
 
