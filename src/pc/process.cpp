@@ -29,8 +29,12 @@ void showTextPageAtExit() {
 // A divide error reaches vector 0 as on the PC. The routine runs in signal context, on the
 // faulting thread. Returning from SIGFPE would run the faulting division again, so a routine
 // that returns gets the BIOS's answer after all: the message and a halt.
+// A routine that itself divides by zero gets no second call: the nested fault halts.
 void divideErrorSignal(int) {
-    if (InterruptRoutine routine = getInterruptVector(kDivideErrorVector); routine != nullptr) {
+    static volatile std::sig_atomic_t entered = 0;
+    InterruptRoutine routine = getInterruptVector(kDivideErrorVector);
+    if (entered == 0 && routine != nullptr) {
+        entered = 1;
         routine();
     }
     (void)!write(STDERR_FILENO, kDivideErrorMessage, sizeof kDivideErrorMessage - 1);

@@ -148,6 +148,10 @@ void trappedAndHalted() {
 void trappedAndReturned() {
     consoleWriteError("returned\n");
 }
+void trappedAndDividedAgain() {
+    consoleWriteError("again\n");
+    std::raise(SIGFPE);
+}
 
 [[gnu::noinline]] unsigned divideByZero(unsigned divisor) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -191,6 +195,16 @@ TEST(DivideError, RoutineThatReturnsStillHalts) {
             std::raise(SIGFPE);
         },
         testing::ExitedWithCode(200), "returned\nDivide error");
+}
+
+TEST(DivideError, RoutineThatFaultsAgainHaltsOnce) {
+    EXPECT_EXIT(
+        {
+            pcInitialise();
+            setInterruptVector(kDivideErrorVector, trappedAndDividedAgain);
+            divideByZero(0);
+        },
+        testing::ExitedWithCode(200), "^again\nDivide error\n$");
 }
 
 TEST(Console, ClearWritesNothingToAPipe) {
