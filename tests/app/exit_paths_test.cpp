@@ -117,8 +117,10 @@ TEST(ExitPaths, BrokenModuleAtASongChange) {
     EXPECT_EQ(events.back(), "exit 1");
 }
 
-SimResult runVariant(const FixtureDisk& disk, const std::string& variant) {
-    return runProgram(VORTELIX_SIM_VARIANTS_PATH, disk.dir(), {variant, "--trace", "t.txt"});
+SimResult runVariant(const FixtureDisk& disk, const std::string& variant,
+                     std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {variant, "--trace", "t.txt"});
+    return runProgram(VORTELIX_SIM_VARIANTS_PATH, disk.dir(), args);
 }
 
 TEST(ExitPaths, VideoModeRefused) {
@@ -138,6 +140,18 @@ TEST(ExitPaths, HeapCorruptedAfterTheStartUpLoad) {
     EXPECT_EQ(run.err, "");
     // Found right after the load, before the tune plays.
     EXPECT_EQ(traceEvents(disk), (std::vector<std::string>{"moduleLoad NEWS.MOD", "exit 0"}));
+}
+
+TEST(ExitPaths, HeapCorruptedFoundAtASongChange) {
+    FixtureDisk disk;
+    SimResult run = runVariant(disk, "corrupt-heap-later", {"--key", "1100:3B"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Heap corrupted. Reset your system as soon as possible.\nFatal Error");
+    std::vector<std::string> events = traceEvents(disk);
+    ASSERT_GE(events.size(), 3u);
+    // Found after the free, before the next module is loaded.
+    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+              (std::vector<std::string>{"moduleStop", "moduleFree", "exit 0"}));
 }
 
 } // namespace

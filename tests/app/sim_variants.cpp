@@ -1,9 +1,14 @@
 // vortelix-sim with one thing of the PC made to fail, for the exit paths a fixture disk cannot
-// reach: "refuse-video" (the adapter refuses mode 101h) or "corrupt-heap" (a block of the heap
-// overrun before start-up). The first argument picks it; the rest are vortelix-sim's options.
+// reach: "refuse-video" (the adapter refuses mode 101h), "corrupt-heap" (a block of the heap
+// overrun before start-up) or "corrupt-heap-later" (overrun once start-up is done, so the check
+// of a song change finds it). The first argument picks it; the rest are vortelix-sim's options.
 #include <cstring>
 
+#include "app/closing.h"
+#include "app/intro.h"
+#include "app/lifecycle.h"
 #include "app/main.h"
+#include "app/main_loop.h"
 #include "host/sim/sim.h"
 #include "pc/adapter.h"
 #include "pc/heap.h"
@@ -17,11 +22,27 @@ void refuseVideo() {
     programMain();
 }
 
-void corruptHeap() {
+void overrunABlock() {
     constexpr std::size_t kBytes = 16;
     auto* block = static_cast<unsigned char*>(heapAlloc(kBytes));
     block[kBytes] ^= 0xFF; // one byte past the end: the block's back guard
+}
+
+void corruptHeap() {
+    overrunABlock();
     programMain();
+}
+
+// The phases of programMain with the damage done between start-up and the intro.
+void corruptHeapLater() {
+    startUp();
+    overrunABlock();
+    introAndMainScreen();
+    mainLoop();
+    closingCredits();
+    shutDown();
+    exitTextScreen();
+    runFinished = 1;
 }
 
 } // namespace
@@ -32,6 +53,8 @@ int main(int argc, char** argv) {
         program = refuseVideo;
     } else if (argc >= 2 && std::strcmp(argv[1], "corrupt-heap") == 0) {
         program = corruptHeap;
+    } else if (argc >= 2 && std::strcmp(argv[1], "corrupt-heap-later") == 0) {
+        program = corruptHeapLater;
     } else {
         return 2;
     }
