@@ -28,7 +28,8 @@ pack     Makes the library LIB from the folder DIR, members in name order, each 
            NAME.PAL      768 bytes (256 x red, green, blue, 0..255) -> palette NAME.PAL
            NAME.FNT/     one indexed PNG per glyph, at most 255x255, named by its code in
                          two upper-case hex digits (41.png for "A") -> font NAME.FNT
-           other files   -> a member of that name holding the file's bytes
+           other files   -> a member of that name holding the file's bytes; a raw
+                         NAME.PAL, NAME.GFX or NAME.FNT must load as the program loads it
          Member names have at most 12 characters and differ without regard to case.
          A NAME.GFX.png or NAME.FNT/ wins over a raw file of the same member name, so a
          folder made by extract packs back to a library whose members load the same.
