@@ -464,4 +464,17 @@ TEST(WindowClose, DuringTheIntroEndsThroughTheCredits) {
     EXPECT_EQ(eventsNamed(trace, "key"), (std::vector<TraceRecord>{{500, "key 01"}}));
 }
 
+// The intro reads no key, but the handler keeps recording: a tapped key leaves only its break
+// code, a held one is acted on in the main loop's first pass.
+TEST(KeysDuringTheIntro, OnlyAHeldKeyCountsAtTheFirstPass) {
+    FixtureDisk disk;
+    SimResult run = runSim(disk.dir(), {"--key", "300:3B,BB", "--key", "400:3D", "--frames",
+                                        std::to_string(kIntroFrames + 10), "--trace", "t.txt"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<TraceRecord> loads =
+        eventsNamed(parseTrace(readFile(disk.path("t.txt"))), "moduleLoad");
+    EXPECT_EQ(loads, (std::vector<TraceRecord>{{0, "moduleLoad NEWS.MOD"},
+                                               {kIntroFrames, "moduleLoad RUSH.MOD"}}));
+}
+
 } // namespace
