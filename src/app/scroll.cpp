@@ -32,10 +32,13 @@ void scrollStep() {
     if (scroll.state == ScrollState::Typing) {
         auto c = static_cast<std::uint8_t>(scrollLines[scroll.lineIndex][scroll.charIndex]);
         if (c != 0) {
-            const Image* glyph = font.glyphs[c];
-            drawImageKeyed(scroll.cursorX, kStripTop, 0, glyph);
+            // A font without this code's glyph types nothing for it (no draw, no advance) but
+            // keeps the timing; the demo disk's font holds every code of the lines.
+            if (const Image* glyph = font.glyphs[c]) {
+                drawImageKeyed(scroll.cursorX, kStripTop, 0, glyph);
+                scroll.cursorX = static_cast<std::uint16_t>(scroll.cursorX + imageWidth(glyph));
+            }
             ++scroll.charIndex;
-            scroll.cursorX = static_cast<std::uint16_t>(scroll.cursorX + imageWidth(glyph));
             cycleColours();
         } else {
             // waitCount stays at 50, so the line stands until it reaches 200.
