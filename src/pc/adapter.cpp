@@ -173,7 +173,12 @@ const ModeShape* findShape(std::uint16_t mode) {
 
 // Points window A at its position and lays a fresh guard behind video memory.
 void mapWindows(Adapter& a) {
-    std::fill(a.memory.begin() + kVideoMemoryBytes, a.memory.end(), kGuardByte);
+    // Only a window that reached past video memory can have written into the guard; refilling
+    // it at every move would cost more than the drawing itself.
+    const std::uint8_t* guard = a.memory.data() + kVideoMemoryBytes;
+    if (a.windowA == nullptr || a.windowA + kWindowBytes > guard) {
+        std::fill(a.memory.begin() + kVideoMemoryBytes, a.memory.end(), kGuardByte);
+    }
     const std::uint64_t start =
         std::uint64_t{a.windowPositions[0]} * a.parameters.windowGranularityKb * 1024u;
     a.windowA = a.memory.data() + (start < kVideoMemoryBytes ? start : kVideoMemoryBytes);
