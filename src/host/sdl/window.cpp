@@ -199,6 +199,16 @@ void windowHandleEvent(const SDL_Event& event) {
     }
 }
 
+void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
+                       const std::vector<RowRun>& runs) {
+    for (const RowRun& run : runs) {
+        const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
+        SDL_UpdateTexture(texture, &rows,
+                          screen.pixels() + std::size_t(run.firstRow) * kScreenWidth,
+                          int(ScreenConverter::kPixelPitchBytes));
+    }
+}
+
 void windowPresentIfChanged() {
     if (window == nullptr || !shown || texture == nullptr) {
         return;
@@ -208,18 +218,13 @@ void windowPresentIfChanged() {
     if (runs.empty() && !redrawNeeded) {
         return;
     }
-    for (const RowRun& run : runs) {
-        const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
-        SDL_UpdateTexture(texture, &rows,
-                          converter().pixels() + std::size_t(run.firstRow) * kScreenWidth,
-                          int(ScreenConverter::kPixelPitchBytes));
-    }
+    textureUploadRows(texture, converter(), runs);
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight); // pixels, HiDPI included
     const ViewportRect fit = fitScreen(outputWidth, outputHeight);
     const SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255); // the bars around the screen
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &destination);
     SDL_RenderPresent(renderer);

@@ -3,6 +3,10 @@
 // in graphics mode, closed in text mode.
 #include <SDL.h>
 
+#include <vector>
+
+#include "host/sdl/screen_converter.h"
+
 // Where the 640x480 screen goes in an output of this many pixels: the largest whole multiple
 // that fits, centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
 struct ViewportRect {
@@ -32,3 +36,7 @@ void windowHandleEvent(const SDL_Event& event);
 // Presents the screen when video memory or the DAC changed since the last present, or the
 // window needs drawing again.
 void windowPresentIfChanged();
+
+// Uploads the rows of the converted screen that changed to a 640x480 streaming texture.
+void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
+                       const std::vector<RowRun>& runs);

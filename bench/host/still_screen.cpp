@@ -1,0 +1,59 @@
+// Shows one still picture on the real host for a number of frames (the first argument, 600 by
+// default), then leaves: what the host costs while nothing on the screen changes.
+#include <cstdlib>
+
+#include "host/sdl/close_request.h"
+#include "pc/bios.h"
+#include "pc/host_hooks.h"
+#include "pc/ports.h"
+#include "pc/process.h"
+#include "pc/timer.h"
+#include "pc/vectors.h"
+
+namespace {
+
+constexpr std::uint16_t kGraphicsMode = 0x101;
+constexpr int kDefaultFrames = 600;
+
+volatile int ticks = 0;
+
+void countTick() {
+    ticks = ticks + 1;
+    outPort(kPicCommand, kEndOfInterrupt);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : kDefaultFrames;
+    closeSignalsInstall();
+    pcInitialise();
+    Registers registers;
+    registers.ax = kVbeSetMode;
+    registers.bx = kGraphicsMode;
+    videoInterrupt(registers);
+    if (registers.ax != kVbeSuccess) {
+        return 1;
+    }
+    // A grey ramp over the first bank's rows (the top 102 rows); the rest stays colour 0.
+    outPort(kDacWriteIndex, 0);
+    for (int entry = 0; entry < 64; ++entry) {
+        for (int component = 0; component < 3; ++component) {
+            outPort(kDacData, std::uint8_t(entry));
+        }
+    }
+    std::uint8_t* window = realModePointer(kVideoSegment, 0);
+    for (std::size_t offset = 0; window != nullptr && offset < 0x10000; ++offset) {
+        window[offset] = std::uint8_t((offset % 640) / 10);
+    }
+    setInterruptVector(kTimerVector, countTick);
+    timerSynchroniseToDisplay(kDisplayPeriodTimerCounts);
+    while (ticks < frames && !hostCloseRequested()) {
+        hostIdle();
+    }
+    timerRestoreDefault();
+    registers = Registers{};
+    registers.ax = kTextMode80x25;
+    videoInterrupt(registers);
+    processExit(0);
+}
