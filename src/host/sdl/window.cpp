@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
@@ -30,14 +32,44 @@ ScreenConverter& converter() {
     return screen;
 }
 
-bool environmentHasDisplay() {
+bool driverChosenByUser() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && *driver != '\0') {
-        return true; // the user chose a driver; SDL says whether it works
+    return driver != nullptr && *driver != '\0';
+}
+
+bool environmentHasDisplay() {
+    if (driverChosenByUser()) {
+        return true; // SDL says whether it works
     }
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Only the desktops the environment names, so a dead X server is not followed by a try of
+// Wayland (and the other way round).
+std::string desktopDriversOffered() {
+    std::string drivers;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 != nullptr && *x11 != '\0') {
+        drivers = "x11"; // SDL's own first choice where both are there
+    }
+    if (wayland != nullptr && *wayland != '\0') {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
+}
+
+// Without a desktop SDL falls back to drivers nobody sees (offscreen) or that take over the
+// console; the program then runs as on a PC without VBE and says so.
+bool desktopDriver() {
+    if (driverChosenByUser()) {
+        return true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr &&
+           (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
 bool createTexture() {
@@ -89,8 +121,15 @@ bool videoStart() {
         videoState = VideoState::Unavailable;
         if (environmentHasDisplay()) {
             sdlPrepare();
+            if (!driverChosenByUser()) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, desktopDriversOffered().c_str());
+            }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                videoState = VideoState::Started;
+                if (desktopDriver()) {
+                    videoState = VideoState::Started;
+                } else {
+                    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                }
             }
         }
     }
