@@ -94,7 +94,8 @@ ChildRun::~ChildRun() {
 }
 
 bool ChildRun::start(const std::string& program, const std::string& arguments,
-                     const fs::path& directory, const std::string& display) {
+                     const fs::path& directory, const std::string& display,
+                     const std::vector<std::pair<std::string, std::string>>& environment) {
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(directory.c_str()) != 0) {
@@ -120,6 +121,9 @@ bool ChildRun::start(const std::string& program, const std::string& arguments,
         setenv("ASAN_OPTIONS", options.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
         std::vector<std::string> words{program};
         std::istringstream split(arguments);
         for (std::string word; split >> word;) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // An Xvfb on a display number it picks itself.
 class VirtualServer {
@@ -44,9 +46,11 @@ struct ChildExit {
 class ChildRun {
   public:
     ~ChildRun();
-    // display: the X display to use ("" for none); SDL's audio goes to its dummy driver.
+    // display: the X display to use ("" for none). SDL's audio goes to its dummy driver unless
+    // the environment given says otherwise.
     bool start(const std::string& program, const std::string& arguments,
-               const std::filesystem::path& directory, const std::string& display);
+               const std::filesystem::path& directory, const std::string& display,
+               const std::vector<std::pair<std::string, std::string>>& environment = {});
     pid_t pid() const { return pid_; }
     bool signal(int signalNumber);
     // The exit, or nothing when it still runs at the timeout.

@@ -2,8 +2,11 @@
 // SIGINT end the run the program's own way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "data/exit_page.h"
 #include "pc/text_page.h"
@@ -40,7 +43,10 @@ class RealHost : public ::testing::Test {
         }
         disk_ = std::make_unique<DiskCopy>(VORTELIX_DISK_DIR);
         ASSERT_EQ(fs::file_size(disk_->path() / "VORTELIX.CFG"), 14u);
-        ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server.display()));
+    }
+
+    void launch(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server.display(), environment));
     }
 
     std::string xdotool(const std::string& arguments) {
@@ -64,6 +70,7 @@ class RealHost : public ::testing::Test {
 class RealHostSignal : public RealHost, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RealHostSignal, EndsTheRunTheProgramsWayAtOnce) {
+    launch();
     ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
         << "no window; stderr: " << errors();
     const auto sent = std::chrono::steady_clock::now();
@@ -85,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RealHostSignal, ::testing::Values(SIGTERM, SIG
 // Keys sent to the window reach the program: a song key, then Esc held, which leads through the
 // rest of the intro and the credits to a normal exit (about 35 s of real time).
 TEST_F(RealHost, KeysReachTheProgram) {
+    launch();
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
     xdotool("windowfocus " + window);
@@ -95,6 +103,31 @@ TEST_F(RealHost, KeysReachTheProgram) {
     ASSERT_TRUE(exit.has_value()) << "Esc did not end the run";
     EXPECT_EQ(exit->status, 0) << errors();
     expectExitPageOnStdout();
+}
+
+// The start-up tune, fading in from the start of the intro, reaches SDL's audio output: its
+// disk driver writes what the device plays, 16-bit stereo as the config asks.
+TEST_F(RealHost, MusicReachesTheAudioOutput) {
+    const fs::path output = disk_->path() / "audio.raw";
+    launch({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output.string()}});
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << errors();
+
+    const std::string bytes = readWholeFile(output);
+    ASSERT_GT(bytes.size(), 4096u) << "no audio written";
+    EXPECT_EQ(bytes.size() % 4, 0u) << "not whole 16-bit stereo frames";
+    int loudest = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto sample =
+            static_cast<std::int16_t>(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    EXPECT_GT(loudest, 1000) << "only silence reached the output";
 }
 
 } // namespace
