@@ -42,14 +42,14 @@ std::int16_t sample16(const std::vector<std::uint8_t>& bytes, std::size_t index)
 class MixerTest : public KitTest {
   protected:
     // Starts the Sound Blaster in outputMode and plays a fresh copy of the module.
-    ModuleHandle start(std::uint16_t outputMode, const ModSpec& spec = {}) {
+    ModuleHandle start(std::uint16_t outputMode, const ModLayout& layout = {}) {
         soundConfig.deviceNumber = kDeviceSoundBlaster;
         soundConfig.outputMode = outputMode;
         soundConfig.mixingRate = 22050;
         soundInit();
         EXPECT_TRUE(fakeHost().audioOpen);
         ModuleHandle module =
-            moduleLoad(writeTemp("mixer.mod", buildMod(spec)).c_str(), &modPlayer, nullptr);
+            moduleLoad(writeTemp("mixer.mod", buildMod(layout)).c_str(), &modPlayer, nullptr);
         EXPECT_EQ(modulePlay(module, 0), kErrOk);
         return module;
     }
@@ -151,8 +151,8 @@ TEST_F(MixerTest, EightBitIsTheTopByteOfSixteen) {
 
 TEST_F(MixerTest, PanningMovesAChannelBetweenTheSides) {
     // Only channel 0 (left in a MOD) plays.
-    const ModSpec spec{.noteChannels = 1};
-    ModuleHandle module = start(10, spec);
+    const ModLayout layout{.noteChannels = 1};
+    ModuleHandle module = start(10, layout);
     deviceSetMasterVolume(64);
     ASSERT_EQ(deviceSetPanning(0, 0), kErrOk);
     std::vector<std::uint8_t> middle = fakeHostPull(4096);

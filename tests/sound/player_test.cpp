@@ -42,7 +42,7 @@ struct ImageCase {
 };
 
 TEST(ModImage, HeaderAndPatternsMustBeThere) {
-    const ModSpec twoPatterns{.orders = {0, 1, 0}};
+    const ModLayout twoPatterns{.orders = {0, 1, 0}};
     std::vector<std::uint8_t> unplayedPattern = buildMod();
     unplayedPattern[kModOrdersOffset + 5] = 90; // past the song length: not counted
     std::vector<std::uint8_t> longSong = buildMod();
@@ -70,14 +70,14 @@ TEST(ModImage, HeaderAndPatternsMustBeThere) {
 
 class PlayerTest : public KitTest {
   protected:
-    ModuleHandle load(const ModSpec& spec = {}) {
-        return moduleLoad(writeTemp("player.mod", buildMod(spec)).c_str(), &modPlayer, nullptr);
+    ModuleHandle load(const ModLayout& layout = {}) {
+        return moduleLoad(writeTemp("player.mod", buildMod(layout)).c_str(), &modPlayer, nullptr);
     }
 };
 
 TEST_F(PlayerTest, LoadGivesSongLengthAndChannels) {
     const struct {
-        ModSpec spec;
+        ModLayout layout;
         std::uint16_t songLength;
         std::uint16_t channels;
     } cases[] = {
@@ -91,7 +91,7 @@ TEST_F(PlayerTest, LoadGivesSongLengthAndChannels) {
         {{.orders = std::vector<std::uint8_t>(128, 0)}, 128, 4},
     };
     for (const auto& c : cases) {
-        ModuleHandle module = load(c.spec);
+        ModuleHandle module = load(c.layout);
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(module->songLength, c.songLength);
         ASSERT_EQ(modulePlay(module, 0), kErrOk);

@@ -103,13 +103,13 @@ void writeFile(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes synthModuleBytes(int row) {
-    ModSpec spec;
-    spec.channels = kModuleChannels;
-    spec.orders.clear();
+    ModLayout layout;
+    layout.channels = kModuleChannels;
+    layout.orders.clear();
     for (int i = 0; i < moduleSongLength(row); ++i) {
-        spec.orders.push_back(static_cast<std::uint8_t>(i % 2));
+        layout.orders.push_back(static_cast<std::uint8_t>(i % 2));
     }
-    return buildMod(spec);
+    return buildMod(layout);
 }
 
 void putWord(Bytes& bytes, int value) {

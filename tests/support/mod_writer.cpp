@@ -22,36 +22,36 @@ void putWordBigEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std:
     bytes[offset + 1] = static_cast<std::uint8_t>(v & 0xFF);
 }
 
-std::string signatureFor(const ModSpec& spec) {
-    if (!spec.signature.empty()) {
-        return spec.signature;
+std::string signatureFor(const ModLayout& layout) {
+    if (!layout.signature.empty()) {
+        return layout.signature;
     }
-    if (spec.channels == 4) {
+    if (layout.channels == 4) {
         return "M.K.";
     }
-    if (spec.channels < 10) {
-        return std::to_string(spec.channels) + "CHN";
+    if (layout.channels < 10) {
+        return std::to_string(layout.channels) + "CHN";
     }
-    return std::to_string(spec.channels) + "CH";
+    return std::to_string(layout.channels) + "CH";
 }
 
-int patternCount(const ModSpec& spec) {
-    if (spec.patterns > 0) {
-        return spec.patterns;
+int patternCount(const ModLayout& layout) {
+    if (layout.patterns > 0) {
+        return layout.patterns;
     }
-    const auto highest = std::max_element(spec.orders.begin(), spec.orders.end());
-    return highest == spec.orders.end() ? 1 : *highest + 1;
+    const auto highest = std::max_element(layout.orders.begin(), layout.orders.end());
+    return highest == layout.orders.end() ? 1 : *highest + 1;
 }
 
-std::size_t patternBytes(const ModSpec& spec) {
-    return static_cast<std::size_t>(patternCount(spec)) * kRows * spec.channels * 4;
+std::size_t patternBytes(const ModLayout& layout) {
+    return static_cast<std::size_t>(patternCount(layout)) * kRows * layout.channels * 4;
 }
 
 } // namespace
 
-std::vector<std::uint8_t> buildMod(const ModSpec& spec) {
-    const std::size_t sampleBytes = spec.sampleBytes & ~std::size_t{1};
-    std::vector<std::uint8_t> bytes(kHeaderBytes + patternBytes(spec) + sampleBytes, 0);
+std::vector<std::uint8_t> buildMod(const ModLayout& layout) {
+    const std::size_t sampleBytes = layout.sampleBytes & ~std::size_t{1};
+    std::vector<std::uint8_t> bytes(kHeaderBytes + patternBytes(layout) + sampleBytes, 0);
     const std::string title = "synthetic module";
     std::copy(title.begin(), title.end(), bytes.begin());
 
@@ -67,21 +67,22 @@ std::vector<std::uint8_t> buildMod(const ModSpec& spec) {
         putWordBigEndian(bytes, kTitleBytes + s * kSampleHeaderBytes + 28, 1); // no loop
     }
 
-    bytes[kSongLengthOffset] = static_cast<std::uint8_t>(spec.orders.size());
+    bytes[kSongLengthOffset] = static_cast<std::uint8_t>(layout.orders.size());
     bytes[kSongLengthOffset + 1] = kRestartUnused;
-    std::copy(spec.orders.begin(),
-              spec.orders.begin() + std::min<std::size_t>(spec.orders.size(), 128),
+    std::copy(layout.orders.begin(),
+              layout.orders.begin() + std::min<std::size_t>(layout.orders.size(), 128),
               bytes.begin() + kSongLengthOffset + 2);
-    const std::string signature = signatureFor(spec);
+    const std::string signature = signatureFor(layout);
     std::copy(signature.begin(), signature.begin() + std::min<std::size_t>(signature.size(), 4),
               bytes.begin() + kSignatureOffset);
 
-    if (spec.notes) {
-        for (int p = 0; p < patternCount(spec); ++p) {
+    if (layout.notes) {
+        for (int p = 0; p < patternCount(layout); ++p) {
             const std::size_t row0 =
-                kHeaderBytes + static_cast<std::size_t>(p) * kRows * spec.channels * 4;
-            const int noteChannels = spec.noteChannels < 0 ? spec.channels : spec.noteChannels;
-            for (int c = 0; c < std::min(noteChannels, spec.channels); ++c) {
+                kHeaderBytes + static_cast<std::size_t>(p) * kRows * layout.channels * 4;
+            const int noteChannels =
+                layout.noteChannels < 0 ? layout.channels : layout.noteChannels;
+            for (int c = 0; c < std::min(noteChannels, layout.channels); ++c) {
                 std::uint8_t* note = bytes.data() + row0 + static_cast<std::size_t>(c) * 4;
                 note[0] = static_cast<std::uint8_t>(kPeriodC2 >> 8); // sample 1: high nibble 0
                 note[1] = static_cast<std::uint8_t>(kPeriodC2 & 0xFF);
@@ -91,15 +92,15 @@ std::vector<std::uint8_t> buildMod(const ModSpec& spec) {
         }
     }
 
-    const std::size_t data = kHeaderBytes + patternBytes(spec);
+    const std::size_t data = kHeaderBytes + patternBytes(layout);
     for (std::size_t i = 0; i < sampleBytes; ++i) {
         bytes[data + i] = i < sampleBytes / 2 ? 0x7F : 0x81; // +127 then -127
     }
     return bytes;
 }
 
-std::vector<std::uint8_t> damagedMod(ModDamage damage, const ModSpec& spec) {
-    std::vector<std::uint8_t> bytes = buildMod(spec);
+std::vector<std::uint8_t> damagedMod(ModDamage damage, const ModLayout& layout) {
+    std::vector<std::uint8_t> bytes = buildMod(layout);
     switch (damage) {
     case ModDamage::BadSignature:
         std::copy_n("ABCD", 4, bytes.begin() + kSignatureOffset);
@@ -108,10 +109,10 @@ std::vector<std::uint8_t> damagedMod(ModDamage damage, const ModSpec& spec) {
         bytes.resize(kSignatureOffset + 2);
         break;
     case ModDamage::CutInPatterns:
-        bytes.resize(kHeaderBytes + patternBytes(spec) / 2);
+        bytes.resize(kHeaderBytes + patternBytes(layout) / 2);
         break;
     case ModDamage::CutInSamples:
-        bytes.resize(bytes.size() - std::min<std::size_t>(spec.sampleBytes / 2, bytes.size()));
+        bytes.resize(bytes.size() - std::min<std::size_t>(layout.sampleBytes / 2, bytes.size()));
         break;
     case ModDamage::NoOrders:
         bytes[kSongLengthOffset] = 0;

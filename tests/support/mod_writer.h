@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct ModSpec {
+struct ModLayout {
     int channels = 4;
     std::vector<std::uint8_t> orders = {0}; // the pattern of each song position
     int patterns = 0;                       // 0: one more than the highest pattern in orders
@@ -24,7 +24,7 @@ enum class ModDamage {
 };
 
 // The module's bytes.
-std::vector<std::uint8_t> buildMod(const ModSpec& spec = {});
-std::vector<std::uint8_t> damagedMod(ModDamage damage, const ModSpec& spec = {});
+std::vector<std::uint8_t> buildMod(const ModLayout& layout = {});
+std::vector<std::uint8_t> damagedMod(ModDamage damage, const ModLayout& layout = {});
 // Writes bytes to path; false when it cannot.
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
