@@ -17,6 +17,7 @@ struct Renderer {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    PixelLayout layout = PixelLayout::Argb8888;
     std::string name;
 
     Renderer() {
@@ -34,8 +35,11 @@ struct Renderer {
         if (renderer == nullptr) {
             return;
         }
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    kScreenWidth, kScreenHeight);
+        layout = textureLayoutFor(renderer);
+        texture = SDL_CreateTexture(renderer,
+                                    layout == PixelLayout::Abgr8888 ? SDL_PIXELFORMAT_ABGR8888
+                                                                    : SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer, &info);
         name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name;
@@ -70,6 +74,7 @@ void convertAndUpload(benchmark::State& state) {
     const int rows = int(state.range(0));
     Frame frame;
     ScreenConverter converter;
+    converter.setLayout(target.layout);
     converter.update(frame.video.data(), frame.video.size(), kScreenWidth, frame.dac.data());
     std::uint8_t marker = 0;
     for (auto _ : state) {
@@ -116,6 +121,7 @@ void convertAndUploadAfterDacChange(benchmark::State& state) {
     }
     Frame frame;
     ScreenConverter converter;
+    converter.setLayout(target.layout);
     for (auto _ : state) {
         frame.dac[0] = std::uint8_t((frame.dac[0] + 1) & 0x3F);
         const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,
@@ -162,6 +168,7 @@ void presentFullFrame(benchmark::State& state) {
     }
     Frame frame;
     ScreenConverter converter;
+    converter.setLayout(target.layout);
     for (auto _ : state) {
         frame.dac[0] = std::uint8_t((frame.dac[0] + 1) & 0x3F);
         const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,

@@ -74,6 +74,20 @@ TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     EXPECT_EQ(update(), (Runs{{0, 480}}));
 }
 
+TEST(ScreenConverter, GivesThePixelLayoutTheTextureTakes) {
+    Screen screen;
+    screen.setColour(5, 63, 32, 1);
+    screen.video[0] = 5;
+    ScreenConverter converter;
+    converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data());
+    EXPECT_EQ(pixelAt(converter, 0, 0), 0xFFFF8204u);
+    converter.setLayout(PixelLayout::Abgr8888);
+    const auto runs =
+        converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data());
+    EXPECT_EQ(runsOf(runs), (std::vector<std::pair<int, int>>{{0, 480}}));
+    EXPECT_EQ(pixelAt(converter, 0, 0), 0xFF0482FFu);
+}
+
 TEST(ScreenConverter, ReadsRowsAtTheAdaptersPitch) {
     constexpr std::size_t kWidePitch = 1024;
     Screen screen;

@@ -18,6 +18,11 @@ std::uint8_t ScreenConverter::expandComponent(std::uint8_t sixBits) {
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
+void ScreenConverter::setLayout(PixelLayout layout) {
+    layout_ = layout;
+    valid_ = false;
+}
+
 void ScreenConverter::convertRow(int row) {
     const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
@@ -33,11 +38,13 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     bool everyRow = !valid_;
     if (everyRow || std::memcmp(dac_.data(), dac, kDacBytes) != 0) {
         std::memcpy(dac_.data(), dac, kDacBytes);
+        const int redShift = layout_ == PixelLayout::Argb8888 ? 16 : 0;
+        const int blueShift = 16 - redShift;
         for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
             colours_[entry] = 0xFF000000u |
-                              (std::uint32_t{expandComponent(dac_[entry * 3])} << 16) |
+                              (std::uint32_t{expandComponent(dac_[entry * 3])} << redShift) |
                               (std::uint32_t{expandComponent(dac_[entry * 3 + 1])} << 8) |
-                              std::uint32_t{expandComponent(dac_[entry * 3 + 2])};
+                              (std::uint32_t{expandComponent(dac_[entry * 3 + 2])} << blueShift);
         }
         everyRow = true;
     }

@@ -15,9 +15,12 @@ struct RowRun {
     int rowCount = 0;
 };
 
+// How a pixel's 32 bits hold its colour, as SDL names it (ARGB8888: 0xFFRRGGBB).
+enum class PixelLayout { Argb8888, Abgr8888 };
+
 class ScreenConverter {
   public:
-    // Pixels are 0xFFRRGGBB, row by row, kScreenWidth to a row.
+    // Pixels are 32-bit words in the chosen layout, row by row, kScreenWidth to a row.
     static constexpr std::size_t kPixelPitchBytes = kScreenWidth * sizeof(std::uint32_t);
 
     ScreenConverter();
@@ -29,6 +32,8 @@ class ScreenConverter {
                                       std::size_t pitch, const std::uint8_t* dac);
     // The next update converts every row (a new window or texture).
     void invalidate() { valid_ = false; }
+    // The layout the texture takes without converting again; the next update converts every row.
+    void setLayout(PixelLayout layout);
     const std::uint32_t* pixels() const { return pixels_.data(); }
 
     // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.
@@ -38,6 +43,7 @@ class ScreenConverter {
     void convertRow(int row);
 
     bool valid_ = false;
+    PixelLayout layout_ = PixelLayout::Argb8888;
     std::vector<std::uint8_t> shown_;   // the indices last converted, kScreenWidth a row
     std::vector<std::uint32_t> pixels_; // what they look like through the DAC
     std::array<std::uint8_t, kDacBytes> dac_{};

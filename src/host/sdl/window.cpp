@@ -76,18 +76,38 @@ bool createTexture() {
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
     }
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight);
+    const PixelLayout layout = textureLayoutFor(renderer);
+    texture = SDL_CreateTexture(renderer,
+                                layout == PixelLayout::Abgr8888 ? SDL_PIXELFORMAT_ABGR8888
+                                                                : SDL_PIXELFORMAT_ARGB8888,
+                                SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     if (texture == nullptr) {
         return false;
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    converter().invalidate();
+    converter().setLayout(layout);
     redrawNeeded = true;
     return true;
 }
 
 } // namespace
+
+PixelLayout textureLayoutFor(SDL_Renderer* target) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(target, &info) != 0) {
+        return PixelLayout::Argb8888;
+    }
+    // OpenGL keeps RGBA bytes: Mesa's software rasterizer swizzles every BGRA upload, at four
+    // times the cost. Other renderers (software, Direct3D, Metal) take BGRA words as they are.
+    if (std::strncmp(info.name, "opengl", 6) == 0) {
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_ABGR8888) {
+                return PixelLayout::Abgr8888;
+            }
+        }
+    }
+    return PixelLayout::Argb8888;
+}
 
 ViewportRect fitScreen(int outputWidth, int outputHeight) {
     if (outputWidth <= 0 || outputHeight <= 0) {

@@ -37,6 +37,8 @@ void windowHandleEvent(const SDL_Event& event);
 // window needs drawing again.
 void windowPresentIfChanged();
 
+// The pixel layout the renderer's textures take fastest (the texture's SDL format).
+PixelLayout textureLayoutFor(SDL_Renderer* renderer);
 // Uploads the rows of the converted screen that changed to a 640x480 streaming texture.
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
                        const std::vector<RowRun>& runs);
