@@ -1,6 +1,6 @@
-// Whole-process CPU per second of idle frames, measured with the child's own rusage: the real
-// host on a virtual X server (a still screen, and vortelix on its main screen), and the headless
-// host (per simulated second). Each figure is the difference of a short and a long run, so the
+// Whole-process CPU per second of idle frames: the real host on a virtual X server (vortelix on
+// its main screen, and a still screen), sampled from the running child over ten seconds; and the
+// headless host per simulated second, from the rusage of two runs of different lengths, so the
 // start and the end of a run cancel out.
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 constexpr double kFramesPerSecond = 59.94;
 constexpr auto kWindowTimeout = 60s;
 constexpr auto kExitTimeout = 120s;
-// The intro lasts 1,028 frames (17.2 s); from 22 s on, vortelix sits on its main screen.
-constexpr auto kMainScreenFrom = 22s;
 constexpr auto kMeasured = 10s;
 
 VirtualServer& server() {
@@ -29,35 +27,6 @@ VirtualServer& server() {
     static bool started = instance.start();
     (void)started;
     return instance;
-}
-
-// Runs vortelix until `after` past the window's appearance, then ends it with SIGTERM.
-std::optional<double> vortelixCpuSeconds(const fs::path& disk, std::chrono::seconds after) {
-    ChildRun run;
-    if (!run.start(VORTELIX_PATH, "", disk, server().display()) ||
-        waitForVortelixWindow(server().display(), kWindowTimeout).empty()) {
-        return std::nullopt;
-    }
-    std::this_thread::sleep_for(after);
-    run.signal(SIGTERM);
-    const std::optional<ChildExit> exit = run.wait(kExitTimeout);
-    if (!exit || exit->status != 0) {
-        return std::nullopt;
-    }
-    return exit->cpuSeconds;
-}
-
-std::optional<double> childCpuSeconds(const std::string& program, const std::string& arguments,
-                                      const fs::path& directory, const std::string& display) {
-    ChildRun run;
-    if (!run.start(program, arguments, directory, display)) {
-        return std::nullopt;
-    }
-    const std::optional<ChildExit> exit = run.wait(kExitTimeout);
-    if (!exit || exit->status != 0) {
-        return std::nullopt;
-    }
-    return exit->cpuSeconds;
 }
 
 bool haveDisk() {
@@ -69,45 +38,81 @@ void report(benchmark::State& state, double cpuSeconds, double seconds) {
     state.counters["measured_s"] = seconds;
 }
 
+// Waits `settle` after the window appeared, measures the CPU of the next ten seconds, then ends
+// the run with SIGTERM; nothing when the run did not go so.
+std::optional<double> steadyCpuSeconds(ChildRun& run, std::chrono::seconds settle) {
+    if (waitForVortelixWindow(server().display(), kWindowTimeout).empty()) {
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(settle);
+    const std::optional<double> before = run.cpuSecondsSoFar();
+    std::this_thread::sleep_for(kMeasured);
+    const std::optional<double> after = run.cpuSecondsSoFar();
+    run.signal(SIGTERM);
+    const std::optional<ChildExit> exit = run.wait(kExitTimeout);
+    if (!before || !after || !exit || exit->status != 0) {
+        return std::nullopt;
+    }
+    return *after - *before;
+}
+
 void realHostMainScreen(benchmark::State& state) {
     if (!haveDisk() || server().display().empty()) {
         state.SkipWithError("needs the demo disk, Xvfb and xdotool");
         return;
     }
+    // The intro lasts 1,028 frames (17.2 s); from 22 s on, vortelix sits on its main screen,
+    // where the scroll text types a glyph a frame and the readouts change.
+    constexpr auto kMainScreenFrom = 22s;
     for (auto _ : state) {
         DiskCopy disk(VORTELIX_DISK_DIR);
-        const auto shorter = vortelixCpuSeconds(disk.path(), kMainScreenFrom);
-        const auto longer = vortelixCpuSeconds(disk.path(), kMainScreenFrom + kMeasured);
-        if (!shorter || !longer) {
+        ChildRun run;
+        if (!run.start(VORTELIX_PATH, "", disk.path(), server().display())) {
+            state.SkipWithError("vortelix did not start");
+            return;
+        }
+        const std::optional<double> cpu = steadyCpuSeconds(run, kMainScreenFrom);
+        if (!cpu) {
             state.SkipWithError("vortelix did not run to a normal end");
             return;
         }
-        report(state, *longer - *shorter, double(kMeasured.count()));
+        report(state, *cpu, double(kMeasured.count()));
     }
 }
 BENCHMARK(realHostMainScreen)->Iterations(1)->Unit(benchmark::kSecond);
 
 void realHostStillScreen(benchmark::State& state) {
     if (server().display().empty()) {
-        state.SkipWithError("needs Xvfb");
+        state.SkipWithError("needs Xvfb and xdotool");
         return;
     }
-    constexpr int kShortFrames = 120;
-    constexpr int kLongFrames = 720;
     for (auto _ : state) {
-        const fs::path directory = fs::temp_directory_path();
-        const auto shorter = childCpuSeconds(STILL_SCREEN_PATH, std::to_string(kShortFrames),
-                                             directory, server().display());
-        const auto longer = childCpuSeconds(STILL_SCREEN_PATH, std::to_string(kLongFrames),
-                                            directory, server().display());
-        if (!shorter || !longer) {
-            state.SkipWithError("the still screen did not run");
+        ChildRun run;
+        if (!run.start(STILL_SCREEN_PATH, "6000", fs::temp_directory_path(), server().display())) {
+            state.SkipWithError("the still screen did not start");
             return;
         }
-        report(state, *longer - *shorter, (kLongFrames - kShortFrames) / kFramesPerSecond);
+        const std::optional<double> cpu = steadyCpuSeconds(run, 3s);
+        if (!cpu) {
+            state.SkipWithError("the still screen did not run to a normal end");
+            return;
+        }
+        report(state, *cpu, double(kMeasured.count()));
     }
 }
 BENCHMARK(realHostStillScreen)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::optional<double> simCpuSeconds(const fs::path& disk, int frames) {
+    ChildRun run;
+    if (!run.start(VORTELIX_SIM_PATH, "--frames " + std::to_string(frames), disk, "")) {
+        return std::nullopt;
+    }
+    const std::optional<ChildExit> exit = run.wait(kExitTimeout);
+    if (!exit || exit->status != 0) {
+        return std::nullopt;
+    }
+    return exit->cpuSeconds;
+}
 
 void simHostMainScreen(benchmark::State& state) {
     if (!haveDisk()) {
@@ -119,10 +124,8 @@ void simHostMainScreen(benchmark::State& state) {
     constexpr int kLongFrames = 4500;
     for (auto _ : state) {
         DiskCopy disk(VORTELIX_DISK_DIR);
-        const auto shorter = childCpuSeconds(
-            VORTELIX_SIM_PATH, "--frames " + std::to_string(kShortFrames), disk.path(), "");
-        const auto longer = childCpuSeconds(
-            VORTELIX_SIM_PATH, "--frames " + std::to_string(kLongFrames), disk.path(), "");
+        const std::optional<double> shorter = simCpuSeconds(disk.path(), kShortFrames);
+        const std::optional<double> longer = simCpuSeconds(disk.path(), kLongFrames);
         if (!shorter || !longer) {
             state.SkipWithError("vortelix-sim did not run to a normal end");
             return;

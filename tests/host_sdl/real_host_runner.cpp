@@ -144,6 +144,28 @@ bool ChildRun::signal(int signalNumber) {
     return pid_ > 0 && kill(pid_, signalNumber) == 0;
 }
 
+std::optional<double> ChildRun::cpuSecondsSoFar() const {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid_) + "/stat");
+    // The command name is in parentheses and may hold spaces; the fields after it are numbers:
+    // state is field 3, utime 14 and stime 15.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 std::optional<ChildExit> ChildRun::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (pid_ > 0) {

@@ -53,6 +53,9 @@ class ChildRun {
                const std::vector<std::pair<std::string, std::string>>& environment = {});
     pid_t pid() const { return pid_; }
     bool signal(int signalNumber);
+    // User + system time the running process has used so far, every thread (from /proc, the
+    // counters rusage reports at its end); nothing when it cannot be read.
+    std::optional<double> cpuSecondsSoFar() const;
     // The exit, or nothing when it still runs at the timeout.
     std::optional<ChildExit> wait(std::chrono::milliseconds timeout);
 

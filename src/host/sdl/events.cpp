@@ -83,8 +83,10 @@ void eventsPump() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
         return;
     }
+    // One look at the display connection, then the queue drained without looking again.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         eventHandle(event);
     }
 }

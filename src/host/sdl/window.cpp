@@ -85,6 +85,7 @@ bool createTexture() {
         return false;
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE); // opaque: nothing read back to blend
     converter().setLayout(layout);
     redrawNeeded = true;
     return true;
