@@ -45,10 +45,9 @@ void TickPlanner::start(std::int64_t frame) {
 }
 
 void TickPlanner::programReturned(std::int64_t frame) {
-    if (frame > lastSeenFrame) {
-        owedTicks = std::min(owedTicks + 1, kMaxOwedTicks);
-        lastSeenFrame = frame;
-    }
+    // As on the PC, where the ticks of a busy stretch go by unseen and waitFrame then waits for
+    // the next one.
+    lastSeenFrame = std::max(lastSeenFrame, frame);
 }
 
 void TickPlanner::hostWaited(std::int64_t frame) {

@@ -20,7 +20,7 @@ struct FrameTimeline {
 
 // Counts the frame ticks the host owes. Boundaries that pass while the host waits or presents
 // are owed one tick each (a present that blocks on vsync must not slow virtual time); boundaries
-// that pass while the program is busy give one late tick, not a burst: they are not made up.
+// that pass while the program is busy are not made up: the next tick comes at the next boundary.
 struct TickPlanner {
     static constexpr int kMaxOwedTicks = 3; // after a suspend of the machine, no long burst
 

@@ -9,7 +9,6 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
-#include "host/sdl/scan_codes.h"
 #include "host/sdl/window.h"
 #include "pc/adapter.h"
 #include "pc/keyboard_controller.h"
