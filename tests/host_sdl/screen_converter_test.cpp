@@ -74,6 +74,29 @@ TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     EXPECT_EQ(update(), (Runs{{0, 480}}));
 }
 
+TEST(ScreenConverter, ComparesOnlyTheCandidateRowsUnlessEverythingMustBeConverted) {
+    Screen screen;
+    screen.setColour(2, 10, 10, 10);
+    ScreenConverter converter;
+    using Runs = std::vector<std::pair<int, int>>;
+    const auto update = [&](RowRun candidates) {
+        return runsOf(converter.update(screen.video.data(), screen.video.size(), kPitch,
+                                       screen.dac.data(), candidates));
+    };
+    EXPECT_EQ(update({100, 10}), (Runs{{0, 480}})) << "the first update converts everything";
+
+    screen.video[50 * kPitch] = 2;
+    screen.video[105 * kPitch] = 2;
+    EXPECT_EQ(update({100, 10}), (Runs{{105, 1}}));
+    EXPECT_EQ(update({0, 480}), (Runs{{50, 1}}));
+    EXPECT_EQ(update({470, 100}), Runs{}) << "a span past the screen is cut at its end";
+
+    screen.video[200 * kPitch] = 2;
+    screen.setColour(2, 20, 20, 20);
+    EXPECT_EQ(update({0, 0}), (Runs{{0, 480}})) << "a DAC change converts every row";
+    EXPECT_EQ(pixelAt(converter, 0, 200), 0xFF515151u);
+}
+
 TEST(ScreenConverter, GivesThePixelLayoutTheTextureTakes) {
     Screen screen;
     screen.setColour(5, 63, 32, 1);

@@ -42,4 +42,29 @@ TEST(WindowFit, OpensAtTwiceTheSizeWhenTheDesktopHasRoom) {
     EXPECT_EQ(initialWindowScale(2560, 1000), 1);
 }
 
+struct BankCase {
+    std::uint64_t windowStart, pitch;
+    int firstRow, rowCount;
+};
+
+const BankCase kBankCases[] = {
+    {0, 640, 0, 103},          // bytes 0-65535: rows 0-102 (row 102 starts at 65280)
+    {65536, 640, 102, 103},    // row 102 straddles banks 0 and 1
+    {4 * 65536, 640, 409, 71}, // the last bank of the screen, cut at row 479
+    {5 * 65536, 640, 0, 0},    // below the screen
+    {0, 1024, 0, 64},          // a 1024-byte pitch: 64 rows a bank
+    {65536, 1024, 64, 64},
+    {4096, 640, 6, 103}, // a 4 KB granularity: rows 6 (from 3840) to 108
+    {kVideoMemoryBytes, 640, 0, 0},
+    {0, 0, 0, 0},
+};
+
+TEST(WindowFit, RowsUnderTheBankWindowAreTheOnesItCanHaveWritten) {
+    for (const BankCase& c : kBankCases) {
+        SCOPED_TRACE(::testing::Message() << c.windowStart << " pitch " << c.pitch);
+        const RowRun rows = rowsUnderBankWindow(c.windowStart, c.pitch);
+        EXPECT_EQ(std::tie(rows.firstRow, rows.rowCount), std::tie(c.firstRow, c.rowCount));
+    }
+}
+
 } // namespace

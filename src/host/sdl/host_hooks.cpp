@@ -43,11 +43,16 @@ std::int64_t frameNow() {
 void waitForNextBoundary() {
     const HostClock::time_point deadline =
         display().timeline.frameStart(display().planner.nextBoundary());
+    bool looked = false; // at the events, at least once per idle call
     while (!hostCloseRequested()) {
         const HostClock::time_point now = HostClock::now();
         if (now >= deadline) {
+            if (!looked) {
+                eventsPump();
+            }
             return;
         }
+        looked = true;
         if (!windowExists()) {
             std::this_thread::sleep_until(deadline);
             eventsPump();
@@ -84,9 +89,10 @@ void hostIdle() {
     }
     TickPlanner& planner = display().planner;
     planner.programReturned(frameNow());
-    eventsPump();
     audioService();
-    if (!planner.takeTick()) {
+    if (planner.takeTick()) {
+        eventsPump(); // no wait follows, which would have looked at them
+    } else {
         waitForNextBoundary();
         if (hostCloseRequested()) {
             idleWhileClosing();

@@ -33,7 +33,7 @@ void ScreenConverter::convertRow(int row) {
 
 const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                                                    std::size_t videoBytes, std::size_t pitch,
-                                                   const std::uint8_t* dac) {
+                                                   const std::uint8_t* dac, RowRun candidates) {
     runs_.clear();
     bool everyRow = !valid_;
     if (everyRow || std::memcmp(dac_.data(), dac, kDacBytes) != 0) {
@@ -50,8 +50,15 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     }
     valid_ = true;
 
+    int firstRow = 0;
+    int endRow = kScreenHeight;
+    if (!everyRow) {
+        firstRow = std::clamp(candidates.firstRow, 0, int{kScreenHeight});
+        endRow =
+            std::clamp(candidates.firstRow + candidates.rowCount, firstRow, int{kScreenHeight});
+    }
     std::uint8_t rowBytes[kScreenWidth];
-    for (int row = 0; row < kScreenHeight; ++row) {
+    for (int row = firstRow; row < endRow; ++row) {
         const std::size_t start = std::size_t(row) * pitch;
         const std::uint8_t* source = rowBytes;
         if (start + kScreenWidth <= videoBytes) {

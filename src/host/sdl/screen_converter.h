@@ -28,8 +28,10 @@ class ScreenConverter {
     // Compares the screen in video (videoBytes long, row y at y * pitch; bytes past the end read
     // as colour 0) and the 768 six-bit DAC components with what was converted last, converts
     // every row that changed (every row when the DAC changed) and gives the runs of changed rows.
+    // Only the rows of `candidates` are compared; the caller knows the others stayed as they were.
     const std::vector<RowRun>& update(const std::uint8_t* video, std::size_t videoBytes,
-                                      std::size_t pitch, const std::uint8_t* dac);
+                                      std::size_t pitch, const std::uint8_t* dac,
+                                      RowRun candidates = {0, kScreenHeight});
     // The next update converts every row (a new window or texture).
     void invalidate() { valid_ = false; }
     // The layout the texture takes without converting again; the next update converts every row.

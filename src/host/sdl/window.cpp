@@ -27,6 +27,20 @@ SDL_Texture* texture = nullptr;
 bool shown = false;
 bool redrawNeeded = true;
 
+// Between two looks the program can only have written through the bank window where it is
+// now, unless the window moved (or a mode was set) meanwhile: then any row may have changed.
+RowRun rowsThatCanHaveChanged() {
+    static std::uint64_t movesAtLastLook = ~std::uint64_t{0};
+    const std::uint64_t moves = adapterWindowMoves();
+    if (moves != movesAtLastLook) {
+        movesAtLastLook = moves;
+        return {0, kScreenHeight};
+    }
+    return rowsUnderBankWindow(std::uint64_t{adapterWindowPosition(0)} *
+                                   adapterParameters().windowGranularityKb * 1024u,
+                               adapterBytesPerScanLine());
+}
+
 ScreenConverter& converter() {
     static ScreenConverter screen;
     return screen;
@@ -92,6 +106,22 @@ bool createTexture() {
 }
 
 } // namespace
+
+RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch) {
+    if (pitch == 0 || windowStart >= kVideoMemoryBytes) {
+        return {0, 0};
+    }
+    const std::uint64_t last =
+        std::min<std::uint64_t>(windowStart + kWindowBytes, kVideoMemoryBytes) - 1;
+    // Row y holds the bytes y * pitch to y * pitch + 639.
+    const std::uint64_t firstRow =
+        windowStart < kScreenWidth ? 0 : (windowStart - (kScreenWidth - 1) + pitch - 1) / pitch;
+    const std::uint64_t lastRow = std::min<std::uint64_t>(last / pitch, kScreenHeight - 1);
+    if (firstRow > lastRow) {
+        return {0, 0};
+    }
+    return {int(firstRow), int(lastRow - firstRow + 1)};
+}
 
 PixelLayout textureLayoutFor(SDL_Renderer* target) {
     SDL_RendererInfo info{};
@@ -274,7 +304,8 @@ void windowPresentIfChanged() {
         return;
     }
     const std::vector<RowRun>& runs =
-        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable());
+        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
+                           rowsThatCanHaveChanged());
     if (runs.empty() && !redrawNeeded) {
         return;
     }

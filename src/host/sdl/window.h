@@ -3,6 +3,7 @@
 // in graphics mode, closed in text mode.
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
@@ -18,6 +19,9 @@ struct ViewportRect {
 ViewportRect fitScreen(int outputWidth, int outputHeight);
 // The scale the window opens at: 2 when a desktop of this usable size has room for it, else 1.
 int initialWindowScale(int usableWidth, int usableHeight);
+
+// The screen rows that share a byte with the 64 KB bank window at windowStart of video memory.
+RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch);
 
 // Starts SDL's video once; false without an X or Wayland server (unless SDL_VIDEODRIVER names
 // another) or when SDL cannot start it.
