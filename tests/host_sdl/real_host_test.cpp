@@ -130,4 +130,24 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
     EXPECT_GT(loudest, 1000) << "only silence reached the output";
 }
 
+// Without a desktop there is no VBE display: the program says it cannot set the mode and ends
+// its own way, status 0, as on a PC without VBE.
+TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
+    if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
+        GTEST_SKIP() << "no demo disk at " << VORTELIX_DISK_DIR << " (build demo_disk)";
+    }
+    for (const char* display : {"", ":4095"}) { // none, and one nobody serves
+        SCOPED_TRACE(display);
+        DiskCopy disk(VORTELIX_DISK_DIR);
+        ChildRun run;
+        ASSERT_TRUE(run.start(VORTELIX_PATH, "", disk.path(), display));
+        const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+        ASSERT_TRUE(exit.has_value()) << "still running without a display";
+        EXPECT_EQ(exit->status, 0);
+        const std::string out = readWholeFile(disk.path() / "stdout.txt");
+        EXPECT_NE(out.find("video mode"), std::string::npos) << out;
+        EXPECT_TRUE(out.ends_with("Fatal Error")) << out;
+    }
+}
+
 } // namespace
