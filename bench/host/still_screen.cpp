@@ -1,8 +1,11 @@
 // Shows one still picture on the real host for a number of frames (the first argument, 600 by
-// default), then leaves: what the host costs while nothing on the screen changes.
+// default), then leaves: what the host costs while nothing on the screen changes. Standard error
+// says whether the window is drawn through its surface or a renderer.
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/sdl/close_request.h"
+#include "host/sdl/window.h"
 #include "pc/bios.h"
 #include "pc/host_hooks.h"
 #include "pc/ports.h"
@@ -46,6 +49,9 @@ int main(int argc, char** argv) {
     for (std::size_t offset = 0; window != nullptr && offset < 0x10000; ++offset) {
         window[offset] = std::uint8_t((offset % 640) / 10);
     }
+    // Which way the window is drawn, for whoever measures it.
+    std::fprintf(stderr, "presenting through the %s\n",
+                 windowPresentsThroughSurface() ? "window surface" : "renderer");
     setInterruptVector(kTimerVector, countTick);
     timerSynchroniseToDisplay(kDisplayPeriodTimerCounts);
     while (ticks < frames && !hostCloseRequested()) {

@@ -1,5 +1,8 @@
 #include "host/sdl/close_request.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -11,10 +14,31 @@ namespace {
 std::atomic<bool> closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores it");
 
+// The terminal's modes as the process found them; written once before any handler runs.
+bool terminalSaved = false;
+termios savedModes{};
+
+// What ncurses sends when it ends: normal cursor keys and keypad, the normal screen, the cursor.
+constexpr char kLeaveFullScreen[] = "\x1b[?1l\x1b>\x1b[?1049l\x1b[?25h";
+
+bool sameModes(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+        a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first signal ends the run the program's own way; a second one, should that way hang,
-// ends the process as the signal would have.
+// ends the process as the signal would have, the terminal given back first.
 void onCloseSignal(int signalNumber) {
     if (closeRequested.load()) {
+        terminalRestore();
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
@@ -24,7 +48,27 @@ void onCloseSignal(int signalNumber) {
 
 } // namespace
 
+void terminalSave() {
+    terminalSaved = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedModes) == 0;
+}
+
+void terminalRestore() {
+    if (!terminalSaved) {
+        return;
+    }
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || sameModes(now, savedModes)) {
+        return; // nobody has the terminal in other modes: nothing to undo, nothing to send
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    if (isatty(STDOUT_FILENO) == 1) {
+        const ssize_t written = write(STDOUT_FILENO, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+        (void)written; // the process is ending; nothing more can be done about a short write
+    }
+}
+
 void closeSignalsInstall() {
+    terminalSave();
     struct sigaction action {};
     action.sa_handler = onCloseSignal;
     sigemptyset(&action.sa_mask);

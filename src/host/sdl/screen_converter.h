@@ -36,6 +36,7 @@ class ScreenConverter {
     void invalidate() { valid_ = false; }
     // The layout the texture takes without converting again; the next update converts every row.
     void setLayout(PixelLayout layout);
+    PixelLayout layout() const { return layout_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
 
     // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.

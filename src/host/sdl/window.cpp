@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
+#include "host/sdl/surface_presenter.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -19,11 +21,17 @@ constexpr int kMinimumWindowHeight = kScreenHeight / 2;
 constexpr int kDecorationAllowance = 48;
 
 enum class VideoState { Untried, Started, Unavailable };
+// A GPU renderer draws the texture to the window, vsynced; without one, the changed rows are
+// drawn into the window's own pixels and only they are sent to the display.
+enum class Presenter { Renderer, Surface };
 
 VideoState videoState = VideoState::Untried;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+Presenter presenter = Presenter::Renderer;
+SDL_Surface* drawnSurface = nullptr; // the window surface last drawn whole
+std::vector<SDL_Rect> changedRects;
 bool shown = false;
 bool redrawNeeded = true;
 
@@ -84,6 +92,45 @@ bool desktopDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr &&
            (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+// SDL_RENDER_DRIVER names the renderer to use, whatever it runs on.
+bool rendererChosenByUser() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver != nullptr && *driver != '\0';
+}
+
+// Wayland gives SDL no window pixels of its own, only a texture drawn by a renderer again.
+bool surfaceCanBeUsed() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !rendererChosenByUser() && driver != nullptr && std::strcmp(driver, "wayland") != 0;
+}
+
+SDL_Window* createWindow(int scale) {
+    SDL_Window* created = SDL_CreateWindow(
+        kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+        kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (created != nullptr) {
+        SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
+    }
+    return created;
+}
+
+// The window's own pixels, when their format takes the converter's words as they are.
+bool startSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) {
+        return false;
+    }
+    const std::optional<PixelLayout> layout = surfaceLayoutFor(surface->format->format);
+    if (!layout) {
+        return false;
+    }
+    converter().setLayout(*layout);
+    presenter = Presenter::Surface;
+    drawnSurface = nullptr;
+    redrawNeeded = true;
+    return true;
 }
 
 bool createTexture() {
@@ -197,22 +244,34 @@ bool windowCreate() {
     SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = initialWindowScale(usable.w, usable.h);
-    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth * scale, kScreenHeight * scale,
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window = createWindow(scale);
     if (window == nullptr) {
         return false;
     }
-    SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+    shown = false;
+    presenter = Presenter::Renderer;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if ((renderer == nullptr || rendererIsSoftware(renderer)) && surfaceCanBeUsed()) {
+        // No GPU: a window of its own without the GL context, so SDL gives it plain pixels.
+        windowDestroy();
+        window = createWindow(scale);
+        if (window != nullptr && startSurface()) {
+            return true;
+        }
+        windowDestroy();
+        window = createWindow(scale); // pixels SDL could not give: a renderer after all
+        if (window == nullptr) {
+            return false;
+        }
         renderer = SDL_CreateRenderer(window, -1, 0);
     }
     if (renderer == nullptr || !createTexture()) {
         windowDestroy();
         return false;
     }
-    shown = false;
     return true;
 }
 
@@ -251,9 +310,11 @@ void windowDestroy() {
         renderer = nullptr;
     }
     if (window != nullptr) {
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(window); // its surface with it
         window = nullptr;
     }
+    drawnSurface = nullptr;
+    presenter = Presenter::Renderer;
     shown = false;
 }
 
@@ -271,7 +332,9 @@ void windowHandleEvent(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        createTexture(); // its contents are gone; every row is uploaded again
+        if (renderer != nullptr) {
+            createTexture();
+        } // its contents are gone; every row is uploaded again
         return;
     }
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window)) {
@@ -299,16 +362,9 @@ void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
     }
 }
 
-void windowPresentIfChanged() {
-    if (window == nullptr || !shown || texture == nullptr) {
-        return;
-    }
-    const std::vector<RowRun>& runs =
-        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
-                           rowsThatCanHaveChanged());
-    if (runs.empty() && !redrawNeeded) {
-        return;
-    }
+namespace {
+
+void presentThroughRenderer(const std::vector<RowRun>& runs) {
     textureUploadRows(texture, converter(), runs);
     int outputWidth = 0;
     int outputHeight = 0;
@@ -320,4 +376,70 @@ void windowPresentIfChanged() {
     SDL_RenderCopy(renderer, texture, nullptr, &destination);
     SDL_RenderPresent(renderer);
     redrawNeeded = false;
+}
+
+void presentThroughSurface(const std::vector<RowRun>& runs) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window); // made again after a resize
+    if (surface == nullptr) {
+        return; // tried again at the next present
+    }
+    const std::optional<PixelLayout> layout = surfaceLayoutFor(surface->format->format);
+    if (!layout) {
+        return;
+    }
+    if (surface != drawnSurface) {
+        redrawNeeded = true;
+    }
+    const std::vector<RowRun>* rows = &runs;
+    if (*layout != converter().layout()) {
+        converter().setLayout(*layout);
+        rows = &converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(),
+                                   dacTable());
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
+                             surface->pitch};
+    const ViewportRect fit = fitScreen(surface->w, surface->h);
+    changedRects.clear();
+    if (redrawNeeded) {
+        targetClear(target);
+        targetDrawRows(target, fit, converter().pixels(), {RowRun{0, kScreenHeight}}, changedRects);
+    } else {
+        targetDrawRows(target, fit, converter().pixels(), *rows, changedRects);
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (redrawNeeded) {
+        SDL_UpdateWindowSurface(window);
+    } else if (!changedRects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, changedRects.data(), int(changedRects.size()));
+    }
+    drawnSurface = surface;
+    redrawNeeded = false;
+}
+
+} // namespace
+
+void windowPresentIfChanged() {
+    if (window == nullptr || !shown || (presenter == Presenter::Renderer && texture == nullptr)) {
+        return;
+    }
+    const std::vector<RowRun>& runs =
+        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
+                           rowsThatCanHaveChanged());
+    if (runs.empty() && !redrawNeeded) {
+        return;
+    }
+    if (presenter == Presenter::Surface) {
+        presentThroughSurface(runs);
+    } else {
+        presentThroughRenderer(runs);
+    }
+}
+
+bool windowPresentsThroughSurface() {
+    return window != nullptr && presenter == Presenter::Surface;
 }

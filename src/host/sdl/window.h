@@ -40,6 +40,8 @@ void windowHandleEvent(const SDL_Event& event);
 // Presents the screen when video memory or the DAC changed since the last present, or the
 // window needs drawing again.
 void windowPresentIfChanged();
+// Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
+bool windowPresentsThroughSurface();
 
 // The pixel layout the renderer's textures take fastest (the texture's SDL format).
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);
