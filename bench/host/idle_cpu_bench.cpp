@@ -1,7 +1,8 @@
 // Whole-process CPU per second of idle frames: the real host on a virtual X server (vortelix on
-// its main screen, and a still screen), sampled from the running child over ten seconds; and the
-// headless host per simulated second, from the rusage of two runs of different lengths, so the
-// start and the end of a run cancel out.
+// its main screen, and a still screen), sampled from the running child over ten seconds, with
+// the X server's own CPU beside it, as the program chooses to draw and with the OpenGL renderer
+// asked for (on Xvfb, Mesa's software rasterizer); and the headless host per simulated second,
+// from the rusage of two runs of different lengths, so the start and the end of a run cancel out.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "real_host_runner.h"
 
@@ -38,25 +41,46 @@ void report(benchmark::State& state, double cpuSeconds, double seconds) {
     state.counters["measured_s"] = seconds;
 }
 
+struct SteadyCpu {
+    double program = 0; // seconds of CPU, the program's whole process
+    double server = 0;  // and the X server's, which copies what the program sends it
+};
+
 // Waits `settle` after the window appeared, measures the CPU of the next ten seconds, then ends
 // the run with SIGTERM; nothing when the run did not go so.
-std::optional<double> steadyCpuSeconds(ChildRun& run, std::chrono::seconds settle) {
+std::optional<SteadyCpu> steadyCpuSeconds(ChildRun& run, std::chrono::seconds settle) {
     if (waitForVortelixWindow(server().display(), kWindowTimeout).empty()) {
         return std::nullopt;
     }
     std::this_thread::sleep_for(settle);
     const std::optional<double> before = run.cpuSecondsSoFar();
+    const std::optional<double> serverBefore = processCpuSeconds(server().pid());
     std::this_thread::sleep_for(kMeasured);
     const std::optional<double> after = run.cpuSecondsSoFar();
+    const std::optional<double> serverAfter = processCpuSeconds(server().pid());
     run.signal(SIGTERM);
     const std::optional<ChildExit> exit = run.wait(kExitTimeout);
-    if (!before || !after || !exit || exit->status != 0) {
+    if (!before || !after || !serverBefore || !serverAfter || !exit || exit->status != 0) {
         return std::nullopt;
     }
-    return *after - *before;
+    return SteadyCpu{*after - *before, *serverAfter - *serverBefore};
 }
 
-void realHostMainScreen(benchmark::State& state) {
+void reportSteady(benchmark::State& state, const SteadyCpu& cpu) {
+    const double seconds = double(kMeasured.count());
+    report(state, cpu.program, seconds);
+    state.counters["x_server_cpu_percent"] = 100.0 * cpu.server / seconds;
+}
+
+// SDL_RENDER_DRIVER for the run: "" lets the program choose (the window surface without a GPU).
+std::vector<std::pair<std::string, std::string>> rendererEnvironment(const char* driver) {
+    if (*driver == '\0') {
+        return {};
+    }
+    return {{"SDL_RENDER_DRIVER", driver}};
+}
+
+void realHostMainScreen(benchmark::State& state, const char* renderDriver) {
     if (!haveDisk() || server().display().empty()) {
         state.SkipWithError("needs the demo disk, Xvfb and xdotool");
         return;
@@ -67,40 +91,48 @@ void realHostMainScreen(benchmark::State& state) {
     for (auto _ : state) {
         DiskCopy disk(VORTELIX_DISK_DIR);
         ChildRun run;
-        if (!run.start(VORTELIX_PATH, "", disk.path(), server().display())) {
+        if (!run.start(VORTELIX_PATH, "", disk.path(), server().display(),
+                       rendererEnvironment(renderDriver))) {
             state.SkipWithError("vortelix did not start");
             return;
         }
-        const std::optional<double> cpu = steadyCpuSeconds(run, kMainScreenFrom);
+        const std::optional<SteadyCpu> cpu = steadyCpuSeconds(run, kMainScreenFrom);
         if (!cpu) {
             state.SkipWithError("vortelix did not run to a normal end");
             return;
         }
-        report(state, *cpu, double(kMeasured.count()));
+        reportSteady(state, *cpu);
     }
 }
-BENCHMARK(realHostMainScreen)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(realHostMainScreen, chosen, "")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(realHostMainScreen, opengl_renderer, "opengl")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
-void realHostStillScreen(benchmark::State& state) {
+void realHostStillScreen(benchmark::State& state, const char* renderDriver) {
     if (server().display().empty()) {
         state.SkipWithError("needs Xvfb and xdotool");
         return;
     }
     for (auto _ : state) {
         ChildRun run;
-        if (!run.start(STILL_SCREEN_PATH, "6000", fs::temp_directory_path(), server().display())) {
+        if (!run.start(STILL_SCREEN_PATH, "6000", fs::temp_directory_path(), server().display(),
+                       rendererEnvironment(renderDriver))) {
             state.SkipWithError("the still screen did not start");
             return;
         }
-        const std::optional<double> cpu = steadyCpuSeconds(run, 3s);
+        const std::optional<SteadyCpu> cpu = steadyCpuSeconds(run, 3s);
         if (!cpu) {
             state.SkipWithError("the still screen did not run to a normal end");
             return;
         }
-        report(state, *cpu, double(kMeasured.count()));
+        reportSteady(state, *cpu);
     }
 }
-BENCHMARK(realHostStillScreen)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(realHostStillScreen, chosen, "")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(realHostStillScreen, opengl_renderer, "opengl")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 std::optional<double> simCpuSeconds(const fs::path& disk, int frames) {
     ChildRun run;

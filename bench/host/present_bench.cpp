@@ -1,6 +1,6 @@
 // Presenting one frame on the real host: the DAC conversion and texture upload of the rows that
-// changed, against a plain memcpy of the same bytes. SDL uses the display in DISPLAY, or its
-// dummy driver without one.
+// changed, or their drawing into window pixels, against a plain memcpy of the same bytes. SDL uses
+// the display in DISPLAY, or its dummy driver without one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
+#include "host/sdl/surface_presenter.h"
 #include "host/sdl/window.h"
 
 namespace {
@@ -145,6 +146,32 @@ void compareUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(compareUnchanged)->Unit(benchmark::kMicrosecond);
+
+// Without a GPU: the rows that changed converted and drawn at 2x into window pixels in memory.
+void convertAndDrawAtTwiceTheSize(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    Frame frame;
+    ScreenConverter converter;
+    converter.update(frame.video.data(), frame.video.size(), kScreenWidth, frame.dac.data());
+    std::vector<std::uint32_t> pixels(std::size_t{2 * kScreenWidth} * 2 * kScreenHeight);
+    const PixelTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 2 * kScreenWidth,
+                             2 * kScreenHeight, 2 * kScreenWidth * 4};
+    const ViewportRect fit = fitScreen(target.width, target.height);
+    std::vector<SDL_Rect> changed;
+    std::uint8_t marker = 0;
+    for (auto _ : state) {
+        ++marker;
+        for (int row = 0; row < rows; ++row) {
+            frame.video[std::size_t(row) * kScreenWidth + 320] = marker;
+        }
+        const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,
+                                            frame.dac.data());
+        changed.clear();
+        targetDrawRows(target, fit, converter.pixels(), runs, changed);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(convertAndDrawAtTwiceTheSize)->Arg(480)->Arg(16)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same number of bytes as the upload of `rows` converted rows, copied with memcpy.
 void memcpyOfTheSameBytes(benchmark::State& state) {

@@ -20,7 +20,7 @@ namespace {
 constexpr int kDisplayNumberTimeoutMs = 20000;
 }
 
-bool VirtualServer::start() {
+bool VirtualServer::start(const fs::path& framebufferDirectory) {
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
@@ -33,8 +33,14 @@ bool VirtualServer::start() {
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        if (framebufferDirectory.empty()) {
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        } else {
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                   "-nolisten", "tcp", "-noreset", "-fbdir", framebufferDirectory.c_str(),
+                   static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     close(fds[1]);
@@ -145,10 +151,14 @@ bool ChildRun::signal(int signalNumber) {
 }
 
 std::optional<double> ChildRun::cpuSecondsSoFar() const {
-    if (pid_ <= 0) {
+    return processCpuSeconds(pid_);
+}
+
+std::optional<double> processCpuSeconds(pid_t pid) {
+    if (pid <= 0) {
         return std::nullopt;
     }
-    const std::string stat = readWholeFile("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     // The command name is in parentheses and may hold spaces; the fields after it are numbers:
     // state is field 3, utime 14 and stime 15.
     const auto close = stat.rfind(')');
@@ -164,6 +174,53 @@ std::optional<double> ChildRun::cpuSecondsSoFar() const {
         }
     }
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+namespace {
+
+// XWD headers are 32-bit big-endian fields.
+std::uint32_t bigEndianField(const std::string& bytes, std::size_t index) {
+    const std::size_t at = index * 4;
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+}
+
+} // namespace
+
+std::optional<ScreenImage> readScreen(const fs::path& framebufferDirectory) {
+    constexpr std::size_t kHeaderFields = 25;
+    constexpr std::size_t kColourBytes = 12;
+    const std::string bytes = readWholeFile(framebufferDirectory / "Xvfb_screen0");
+    if (bytes.size() < kHeaderFields * 4) {
+        return std::nullopt;
+    }
+    const std::uint32_t headerBytes = bigEndianField(bytes, 0);
+    const std::uint32_t width = bigEndianField(bytes, 4);
+    const std::uint32_t height = bigEndianField(bytes, 5);
+    const std::uint32_t byteOrder = bigEndianField(bytes, 7); // 0: least significant first
+    const std::uint32_t bitsPerPixel = bigEndianField(bytes, 11);
+    const std::uint32_t bytesPerLine = bigEndianField(bytes, 12);
+    const std::uint32_t colours = bigEndianField(bytes, 19);
+    const std::uint64_t start = std::uint64_t(headerBytes) + std::uint64_t(colours) * kColourBytes;
+    if (bitsPerPixel != 32 || byteOrder != 0 || bytesPerLine < width * 4 ||
+        start + std::uint64_t(bytesPerLine) * height > bytes.size()) {
+        return std::nullopt;
+    }
+    ScreenImage image;
+    image.width = int(width);
+    image.height = int(height);
+    image.pixels.resize(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = start + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+            image.pixels[std::size_t(y) * width + x] =
+                std::uint32_t(std::uint8_t(bytes[at])) |
+                std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+                std::uint32_t(std::uint8_t(bytes[at + 2])) << 16;
+        }
+    }
+    return image;
 }
 
 std::optional<ChildExit> ChildRun::wait(std::chrono::milliseconds timeout) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,15 +15,31 @@
 class VirtualServer {
   public:
     ~VirtualServer() { stop(); }
-    // False when Xvfb is missing or does not start.
-    bool start();
+    // False when Xvfb is missing or does not start. With a directory, the screen's pixels are
+    // kept in a file there (Xvfb_screen0, XWD) that readScreen reads.
+    bool start(const std::filesystem::path& framebufferDirectory = {});
     void stop();
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The 24-bit colours of the virtual server's screen, 0xRRGGBB, row by row.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+// The screen in the XWD file Xvfb keeps with -fbdir (32 bits a pixel); nothing when it cannot.
+std::optional<ScreenImage> readScreen(const std::filesystem::path& framebufferDirectory);
+
+// User + system time the process has used so far, every thread (from /proc); nothing when it
+// cannot be read.
+std::optional<double> processCpuSeconds(pid_t pid);
 
 // A temporary copy of a disk directory with the config of the host output written in: device 3
 // model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, mode 0 (16-bit stereo).
@@ -53,8 +70,7 @@ class ChildRun {
                const std::vector<std::pair<std::string, std::string>>& environment = {});
     pid_t pid() const { return pid_; }
     bool signal(int signalNumber);
-    // User + system time the running process has used so far, every thread (from /proc, the
-    // counters rusage reports at its end); nothing when it cannot be read.
+    // User + system time the running process has used so far (processCpuSeconds).
     std::optional<double> cpuSecondsSoFar() const;
     // The exit, or nothing when it still runs at the timeout.
     std::optional<ChildExit> wait(std::chrono::milliseconds timeout);

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "data/exit_page.h"
+#include "pc/adapter.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
 
@@ -148,6 +150,137 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
         EXPECT_NE(out.find("video mode"), std::string::npos) << out;
         EXPECT_TRUE(out.ends_with("Fatal Error")) << out;
     }
+}
+
+// The still screen: a grey ramp, colour x / 10 at column x, over the first bank's bytes (rows 0
+// to 101 and the first 256 pixels of row 102); colour 0, black, below.
+std::uint32_t stillScreenColour(int x, int y) {
+    constexpr int kFirstBankBytes = 0x10000;
+    if (y * kScreenWidth + x >= kFirstBankBytes) {
+        return 0;
+    }
+    const std::uint32_t v = std::uint32_t(x / 10);
+    const std::uint32_t grey = (v << 2) | (v >> 4);
+    return grey << 16 | grey << 8 | grey;
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<WindowGeometry> geometryOf(const std::string& display, const std::string& window) {
+    const std::string out = commandOutput("DISPLAY=" + display + " xdotool getwindowgeometry " +
+                                          "--shell " + window + " 2>/dev/null");
+    WindowGeometry geometry;
+    int found = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        for (auto [key, field] :
+             {std::pair{"X", &geometry.x}, std::pair{"Y", &geometry.y},
+              std::pair{"WIDTH", &geometry.width}, std::pair{"HEIGHT", &geometry.height}}) {
+            if (name == key) {
+                *field = value;
+                ++found;
+            }
+        }
+    }
+    return found == 4 ? std::optional(geometry) : std::nullopt;
+}
+
+// Counts the window's pixels that differ from the still screen at the largest whole scale that
+// fits, centred, black around it.
+int pictureMismatches(const ScreenImage& screen, const WindowGeometry& window) {
+    const int scale = std::min(window.width / kScreenWidth, window.height / kScreenHeight);
+    if (scale < 1 || window.x < 0 || window.y < 0 || window.x + window.width > screen.width ||
+        window.y + window.height > screen.height) {
+        ADD_FAILURE() << "the window is not where the test can see all of it";
+        return -1;
+    }
+    const int left = (window.width - kScreenWidth * scale) / 2;
+    const int top = (window.height - kScreenHeight * scale) / 2;
+    int wrong = 0;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const int sx = x - left;
+            const int sy = y - top;
+            const bool inside =
+                sx >= 0 && sy >= 0 && sx < kScreenWidth * scale && sy < kScreenHeight * scale;
+            const std::uint32_t expected = inside ? stillScreenColour(sx / scale, sy / scale) : 0;
+            const std::uint32_t actual = screen.at(window.x + x, window.y + y);
+            if (actual != expected && ++wrong <= 3) {
+                ADD_FAILURE() << "window pixel " << x << "," << y << " is " << std::hex << actual
+                              << ", not " << expected;
+            }
+        }
+    }
+    return wrong;
+}
+
+struct PresenterCase {
+    const char* name;
+    std::string renderDriver; // SDL_RENDER_DRIVER, when not empty
+    std::string says;         // the way the still screen reports
+};
+
+const PresenterCase kPresenters[] = {
+    {"no GPU renderer: the window's own pixels", "", "presenting through the window surface"},
+    {"OpenGL asked for", "opengl", "presenting through the renderer"},
+    {"SDL's software renderer asked for", "software", "presenting through the renderer"},
+};
+
+// What the window shows is the screen through the DAC, whichever way it is drawn: at the 2x it
+// opens with, and after a resize (1x with bars around it), which draws it whole again.
+TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
+    if (commandOutput("command -v xdotool").empty()) {
+        GTEST_SKIP() << "xdotool is needed";
+    }
+    char pattern[] = "/tmp/vortelix-fb-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path framebuffer = pattern;
+    VirtualServer pictureServer;
+    if (!pictureServer.start(framebuffer)) {
+        fs::remove_all(framebuffer);
+        GTEST_SKIP() << "Xvfb is needed";
+    }
+    for (const PresenterCase& c : kPresenters) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> environment;
+        if (!c.renderDriver.empty()) {
+            environment.emplace_back("SDL_RENDER_DRIVER", c.renderDriver);
+        }
+        ChildRun run;
+        ASSERT_TRUE(run.start(STILL_SCREEN_PATH, "6000", framebuffer, pictureServer.display(),
+                              environment));
+        const std::string window = waitForVortelixWindow(pictureServer.display(), kWindowTimeout);
+        ASSERT_FALSE(window.empty()) << readWholeFile(framebuffer / "stderr.txt");
+        for (const auto& [width, height] : {std::pair{1280, 960}, std::pair{700, 520}}) {
+            SCOPED_TRACE(::testing::Message() << width << "x" << height);
+            commandOutput("DISPLAY=" + pictureServer.display() + " xdotool windowsize " + window +
+                          " " + std::to_string(width) + " " + std::to_string(height));
+            std::this_thread::sleep_for(1s); // the resize reaches the program, which draws
+            const std::optional<WindowGeometry> geometry =
+                geometryOf(pictureServer.display(), window);
+            ASSERT_TRUE(geometry.has_value());
+            EXPECT_EQ(std::pair(geometry->width, geometry->height), std::pair(width, height));
+            const std::optional<ScreenImage> screen = readScreen(framebuffer);
+            ASSERT_TRUE(screen.has_value());
+            EXPECT_EQ(pictureMismatches(*screen, *geometry), 0);
+        }
+        ASSERT_TRUE(run.signal(SIGTERM));
+        const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0);
+        EXPECT_NE(readWholeFile(framebuffer / "stderr.txt").find(c.says), std::string::npos)
+            << readWholeFile(framebuffer / "stderr.txt");
+    }
+    pictureServer.stop();
+    fs::remove_all(framebuffer);
 }
 
 } // namespace
