@@ -30,7 +30,9 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Presenter presenter = Presenter::Renderer;
-SDL_Surface* drawnSurface = nullptr; // the window surface last drawn whole
+SDL_Surface* drawnSurface = nullptr; // the window surface last drawn, and its size
+int drawnWidth = 0;
+int drawnHeight = 0;
 std::vector<SDL_Rect> changedRects;
 bool shown = false;
 bool redrawNeeded = true;
@@ -379,17 +381,19 @@ void presentThroughRenderer(const std::vector<RowRun>& runs) {
 }
 
 void presentThroughSurface(const std::vector<RowRun>& runs) {
+    const bool wholeRedrawNeeded = redrawNeeded;
+    // Until a present succeeds, the rows converted meanwhile are drawn by a whole redraw.
+    redrawNeeded = true;
     SDL_Surface* surface = SDL_GetWindowSurface(window); // made again after a resize
     if (surface == nullptr) {
-        return; // tried again at the next present
+        return;
     }
     const std::optional<PixelLayout> layout = surfaceLayoutFor(surface->format->format);
     if (!layout) {
         return;
     }
-    if (surface != drawnSurface) {
-        redrawNeeded = true;
-    }
+    const bool whole = wholeRedrawNeeded || surface != drawnSurface || surface->w != drawnWidth ||
+                       surface->h != drawnHeight;
     const std::vector<RowRun>* rows = &runs;
     if (*layout != converter().layout()) {
         converter().setLayout(*layout);
@@ -403,7 +407,7 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
                              surface->pitch};
     const ViewportRect fit = fitScreen(surface->w, surface->h);
     changedRects.clear();
-    if (redrawNeeded) {
+    if (whole) {
         targetClear(target);
         targetDrawRows(target, fit, converter().pixels(), {RowRun{0, kScreenHeight}}, changedRects);
     } else {
@@ -412,12 +416,14 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    if (redrawNeeded) {
+    if (whole) {
         SDL_UpdateWindowSurface(window);
     } else if (!changedRects.empty()) {
         SDL_UpdateWindowSurfaceRects(window, changedRects.data(), int(changedRects.size()));
     }
     drawnSurface = surface;
+    drawnWidth = surface->w;
+    drawnHeight = surface->h;
     redrawNeeded = false;
 }
 

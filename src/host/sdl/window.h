@@ -26,7 +26,8 @@ RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch);
 // Starts SDL's video once; false without an X or Wayland server (unless SDL_VIDEODRIVER names
 // another) or when SDL cannot start it.
 bool videoStart();
-// Creates the hidden window with its renderer and texture; false when SDL cannot.
+// Creates the hidden window with its renderer and texture, or, when SDL has no GPU renderer,
+// with its own pixels to draw into; false when SDL cannot.
 bool windowCreate();
 bool windowExists();
 void windowShow();
