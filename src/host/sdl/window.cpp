@@ -335,8 +335,8 @@ void windowHandleEvent(const SDL_Event& event) {
     }
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
         if (renderer != nullptr) {
-            createTexture();
-        } // its contents are gone; every row is uploaded again
+            createTexture(); // its contents are gone; every row is uploaded again
+        }
         return;
     }
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window)) {
