@@ -1,6 +1,7 @@
 #include "pc/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ void consoleWrite(const char* text) {
 void consoleWriteError(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+}
+
+void consoleWriteErrorFromInterrupt(const char* text) {
+    (void)!write(STDERR_FILENO, text, std::strlen(text));
 }
 
 void consoleShowTextPage() {

@@ -6,6 +6,9 @@ void consoleClear();
 // Writes text to standard output / standard error, flushed at once.
 void consoleWrite(const char* text);
 void consoleWriteError(const char* text);
+// The same for interrupt routines that run in signal context (the divide trap): one write(2),
+// no stdio.
+void consoleWriteErrorFromInterrupt(const char* text);
 // Shows the text page of text memory on the console with its colours and puts the cursor where
 // the BIOS cursor is. Called at process exit when the page holds anything.
 void consoleShowTextPage();

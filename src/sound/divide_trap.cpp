@@ -1,6 +1,5 @@
 // The divide-error trap: vector 0, which the PC raises on a division by zero.
-#include <unistd.h>
-
+#include "pc/console.h"
 #include "pc/process.h"
 #include "pc/vectors.h"
 #include "sound/sound.h"
@@ -12,11 +11,10 @@ InterruptRoutine previousRoutine = nullptr;
 
 constexpr char kReport[] = "MIDAS: Division by zero. System halted.\n";
 
-// Runs from the PC's SIGFPE handler, so the report is one write(2), which is async-signal-safe
-// where the console's stdio is not; then a halt without exit routines, since the program's
-// state is not to be trusted any more.
+// Runs from the PC's SIGFPE handler, so the report takes the console's signal-safe way; then a
+// halt without exit routines, since the program's state is not to be trusted any more.
 void divideErrorRoutine() {
-    (void)!write(STDERR_FILENO, kReport, sizeof kReport - 1);
+    consoleWriteErrorFromInterrupt(kReport);
     processHalt(kDivideTrapHaltStatus);
 }
 
