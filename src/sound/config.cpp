@@ -1,11 +1,9 @@
 // VORTELIX.CFG: the seven settings as little-endian 16-bit words, in the order of SoundConfig.
 #include "sound/config.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "pc/dos_files.h"
 #include "sound/errors.h"
 #include "sound/sound.h"
 
@@ -72,23 +70,6 @@ std::uint16_t loadWord(const SoundConfig& config, std::size_t index) {
     }
 }
 
-// Reads up to count bytes, stopping early only at the end of the file. -1 with errno on failure.
-ssize_t readFully(int fd, unsigned char* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = read(fd, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 } // namespace
 
 void soundSetDefaults() {
@@ -96,55 +77,50 @@ void soundSetDefaults() {
 }
 
 std::uint16_t soundFileExists(const char* fileName, std::int16_t* exists) {
-    const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-    *exists = fd >= 0 ? 1 : 0;
-    if (fd >= 0)
-        close(fd);
+    const DosResult file = dosOpenForReading(fileName);
+    *exists = file.error == 0 ? 1 : 0;
+    if (file.error == 0)
+        dosClose(file.value);
     return kErrOk;
 }
 
 std::uint16_t soundReadConfigFile(const char* fileName) {
-    const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return soundFileErrorCode(errno, FileAccess::Other);
+    const DosResult file = dosOpenForReading(fileName);
+    if (file.error != 0)
+        return soundFileErrorCode(file.error, FileAccess::Other);
     // Only the first 14 bytes are ever read; whatever follows is ignored.
     unsigned char bytes[kConfigBytes];
-    const ssize_t got = readFully(fd, bytes, kConfigBytes);
-    const int readError = errno;
-    close(fd);
-    if (got < 0)
-        return soundFileErrorCode(readError, FileAccess::Reading);
+    const DosResult got = dosRead(file.value, bytes, kConfigBytes);
+    dosClose(file.value);
+    if (got.error != 0)
+        return soundFileErrorCode(got.error, FileAccess::Reading);
     // Each word goes in as it is read, so a short file keeps the ones before the short one.
-    const auto words = static_cast<std::size_t>(got) / 2;
+    const auto words = static_cast<std::size_t>(got.value) / 2;
     for (std::size_t i = 0; i < words; ++i)
         storeWord(soundConfig, i, readWord(bytes + 2 * i));
     return words < kConfigWords ? kErrUnexpectedEof : kErrOk;
 }
 
 std::uint16_t soundWriteConfigFile(const char* fileName) {
-    const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return soundFileErrorCode(errno, FileAccess::Other);
+    const DosResult file = dosCreate(fileName);
+    if (file.error != 0)
+        return soundFileErrorCode(file.error, FileAccess::Other);
     unsigned char bytes[kConfigBytes];
     for (std::size_t i = 0; i < kConfigWords; ++i)
         writeWord(bytes + 2 * i, loadWord(soundConfig, i));
     // One write, as DOS did it: fewer bytes written than asked means the disk is full.
-    ssize_t written;
-    do {
-        written = write(fd, bytes, kConfigBytes);
-    } while (written < 0 && errno == EINTR);
-    const int writeError = errno;
-    if (written < 0) {
-        close(fd);
-        return soundFileErrorCode(writeError, FileAccess::Writing);
+    const DosResult written = dosWrite(file.value, bytes, kConfigBytes);
+    if (written.error != 0) {
+        dosClose(file.value);
+        return soundFileErrorCode(written.error, FileAccess::Writing);
     }
-    if (static_cast<std::size_t>(written) < kConfigBytes) {
-        close(fd);
+    if (static_cast<std::size_t>(written.value) < kConfigBytes) {
+        dosClose(file.value);
         return kErrDiskFull;
     }
-    // A failing close can mean the bytes never reached the disk.
-    if (close(fd) != 0 && errno != EINTR)
-        return soundFileErrorCode(errno, FileAccess::Writing);
+    const DosResult closed = dosClose(file.value);
+    if (closed.error != 0)
+        return soundFileErrorCode(closed.error, FileAccess::Writing);
     return kErrOk;
 }
 
