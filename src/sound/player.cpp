@@ -103,6 +103,15 @@ std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandl
     return moduleFromImage(image.data(), image.size(), module);
 }
 
+// The mixer stops taking samples from the module, if it is the one playing.
+void stopPlaying(ModuleHandle module) {
+    const KitLock lock;
+    if (playing == module) {
+        playing = nullptr;
+        playerInfo = PlayerInfo{};
+    }
+}
+
 } // namespace
 
 std::mutex& kitMutex() {
@@ -202,11 +211,7 @@ std::uint16_t moduleStop(ModuleHandle module) {
     if (!isLive(module)) {
         return kErrInvalidArguments;
     }
-    const KitLock lock;
-    if (playing == module) {
-        playing = nullptr;
-        playerInfo = PlayerInfo{};
-    }
+    stopPlaying(module);
     return kErrOk;
 }
 
@@ -215,13 +220,7 @@ std::uint16_t moduleFree(ModuleHandle module) {
     if (!isLive(module)) {
         return kErrInvalidArguments;
     }
-    {
-        const KitLock lock;
-        if (playing == module) {
-            playing = nullptr;
-            playerInfo = PlayerInfo{};
-        }
-    }
+    stopPlaying(module); // freeing a playing module stops it first
     liveModules.erase(std::find(liveModules.begin(), liveModules.end(), module));
     destroyModule(module);
     return kErrOk;
