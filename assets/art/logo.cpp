@@ -31,13 +31,7 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo) {
     int offsetX = (kWidth - ink) / 2 - kPadding;
     int offsetY = kCapTop - (baseline - static_cast<int>(std::lround(kCapHeight)));
 
-    Mask letters = makeMask(kWidth, kHeight);
-    for (int y = 0; y < word.height; ++y)
-        for (int x = 0; x < word.width; ++x) {
-            int cx = x + offsetX, cy = y + offsetY;
-            if (cx >= 0 && cy >= 0 && cx < kWidth && cy < kHeight)
-                at(letters, cx, cy) = at(word, x, y);
-        }
+    Mask letters = placed(word, kWidth, kHeight, offsetX, offsetY);
     int inkLeft = offsetX + kPadding, inkRight = inkLeft + ink;
 
     // Speed lines: the strips between the slices, reaching further out the lower they sit.

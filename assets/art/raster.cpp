@@ -99,9 +99,13 @@ Mask dilate(const Mask& m, float radius) {
 }
 
 Mask shifted(const Mask& m, int dx, int dy) {
-    Mask out = makeMask(m.width, m.height);
-    for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x < m.width; ++x)
+    return placed(m, m.width, m.height, dx, dy);
+}
+
+Mask placed(const Mask& m, int width, int height, int dx, int dy) {
+    Mask out = makeMask(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             at(out, x, y) = sample(m, x - dx, y - dy);
     return out;
 }

@@ -65,6 +65,8 @@ Mask blur(const Mask& m, int radius);
 // Grows the covered area by radius pixels (a round structuring element).
 Mask dilate(const Mask& m, float radius);
 Mask shifted(const Mask& m, int dx, int dy);
+// A width x height mask holding m with its top-left corner at (dx, dy), cut at the edges.
+Mask placed(const Mask& m, int width, int height, int dx, int dy);
 // a minus b, clamped.
 Mask subtract(const Mask& a, const Mask& b);
 Mask maxOf(const Mask& a, const Mask& b);

@@ -31,13 +31,7 @@ Picture drawTitle(const Typefaces& faces, ColourTable& main) {
     int capTop = 4;
     int offsetY = capTop - (baseline - static_cast<int>(std::lround(kCapHeight)));
 
-    Mask letters = makeMask(kWidth, kHeight);
-    for (int y = 0; y < word.height; ++y)
-        for (int x = 0; x < word.width; ++x) {
-            int cx = x + offsetX, cy = y + offsetY;
-            if (cx >= 0 && cy >= 0 && cx < kWidth && cy < kHeight)
-                at(letters, cx, cy) = at(word, x, y);
-        }
+    Mask letters = placed(word, kWidth, kHeight, offsetX, offsetY);
     Mask outline = dilate(letters, 1.3f);
     Mask shadow = shifted(blur(dilate(letters, 1.0f), 5), 5, 5);
 
