@@ -5,36 +5,11 @@
 #include <vector>
 
 #include "pc/heap.h"
-#include "pc/host_hooks.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
 #include "sound/player_load.h"
 #include "sound/sound.h"
 #include "support/mod_writer.h"
-
-void hostIdle() {}
-std::int32_t hostCalendarSeconds() {
-    return 0;
-}
-bool hostDisplayAvailable() {
-    return false;
-}
-void hostVideoModeChanged() {}
-bool hostCloseRequested() {
-    return false;
-}
-bool hostAudioOpen(const AudioFormat&, AudioCallback) {
-    return false;
-}
-void hostAudioClose() {}
-void hostAudioLock() {}
-void hostAudioUnlock() {}
-double hostRasterPhase() {
-    return 0.0;
-}
-bool hostSetupUsesTerminal() {
-    return false;
-}
 
 namespace {
 

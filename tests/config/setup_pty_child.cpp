@@ -7,13 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "fake_host.h"
 #include "sound/config.h"
-#include "test_host.h"
 
 namespace {
 
 void closeRequest(int) {
-    testCloseRequested = 1;
+    fakeCloseRequested = 1;
 }
 
 bool sameTerminal(const termios& a, const termios& b) {
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
     }
-    testSetupUsesTerminal = true;
-    testAudioOpens = false; // only No Sound is found
+    fakeHost().setupUsesTerminal = true;
+    fakeHost().audioAvailable = false; // only No Sound is found
 
     termios before{};
     if (tcgetattr(STDIN_FILENO, &before) != 0)

@@ -4,8 +4,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "fake_host.h"
 #include "sound/config.h"
-#include "test_host.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ struct StdinCase {
 class SetupStdinTest : public ::testing::TestWithParam<StdinCase> {
   protected:
     void SetUp() override {
-        testSetupUsesTerminal = false;
-        testCloseRequested = 0;
+        fakeHostReset();
+        fakeHost().audioAvailable = false; // only No Sound is found unless a case says so
         soundSetDefaults();
     }
-    void TearDown() override { testAudioOpens = false; }
+    void TearDown() override { fakeHost().audioAvailable = false; }
 };
 
 TEST_P(SetupStdinTest, AnswersFromTheKeysGiven) {
     const StdinCase& c = GetParam();
-    testAudioOpens = c.audioOpens;
+    fakeHost().audioAvailable = c.audioOpens;
     EXPECT_EQ(runSetupOn(c.input), c.result);
     EXPECT_EQ(soundConfig.deviceNumber, c.config.deviceNumber);
     EXPECT_EQ(soundConfig.cardType, c.config.cardType);
@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupStdinCloseTest, ACloseRequestCancels) {
-    testSetupUsesTerminal = false;
-    testCloseRequested = 1;
+    fakeHost().setupUsesTerminal = false;
+    fakeCloseRequested = 1;
     soundSetDefaults();
     EXPECT_EQ(runSetupOn("\r"), 0);
-    testCloseRequested = 0;
+    fakeCloseRequested = 0;
 }
 
 } // namespace

@@ -9,21 +9,21 @@ namespace {
 
 class WaitFrame : public ::testing::TestWithParam<std::uint16_t> {
   protected:
-    void TearDown() override { fakeIdle = nullptr; }
+    void TearDown() override { fakeHost().onIdle = nullptr; }
 };
 
 // The host ticks on its third idle call, so waitFrame must idle until the counter moves.
 TEST_P(WaitFrame, ReturnsOnTheNextTickThroughHostIdle) {
     frameCount = GetParam();
     int calls = 0;
-    fakeIdle = [&calls] {
+    fakeHost().onIdle = [&calls] {
         if (++calls == 3) {
             frameTick();
         }
     };
-    fakeIdleCalls = 0;
+    fakeHost().idleCalls = 0;
     waitFrame();
-    EXPECT_EQ(fakeIdleCalls, 3);
+    EXPECT_EQ(fakeHost().idleCalls, 3);
     EXPECT_EQ(frameCount, static_cast<std::uint16_t>(GetParam() + 1));
 }
 
@@ -31,12 +31,12 @@ INSTANTIATE_TEST_SUITE_P(Counts, WaitFrame, ::testing::Values(0, 1, 0x7FFF, 0xFF
 
 TEST(WaitFrame, TwoCallsTakeTwoTicks) {
     frameCount = 0xFFFF;
-    fakeIdle = [] { frameTick(); };
-    fakeIdleCalls = 0;
+    fakeHost().onIdle = [] { frameTick(); };
+    fakeHost().idleCalls = 0;
     waitFrame();
     waitFrame();
-    fakeIdle = nullptr;
-    EXPECT_EQ(fakeIdleCalls, 2);
+    fakeHost().onIdle = nullptr;
+    EXPECT_EQ(fakeHost().idleCalls, 2);
     EXPECT_EQ(frameCount, 1);
 }
 

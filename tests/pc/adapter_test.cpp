@@ -44,7 +44,7 @@ void moveWindow(std::uint32_t function, int window, std::uint16_t position) {
 class AdapterTest : public testing::Test {
   protected:
     void SetUp() override {
-        fakeHost = {};
+        fakeHostReset();
         adapterConfigure(AdapterParameters{});
     }
     void configure(const AdapterParameters& parameters) { adapterConfigure(parameters); }
@@ -93,9 +93,9 @@ struct VbeFailureCase {
 class VbeFailure : public testing::TestWithParam<VbeFailureCase> {};
 
 TEST_P(VbeFailure, AnswersOtherThan004Fh) {
-    fakeHost = {};
+    fakeHostReset();
     adapterConfigure(GetParam().parameters);
-    fakeHost.displayAvailable = GetParam().displayAvailable;
+    fakeHost().displayAvailable = GetParam().displayAvailable;
     std::array<std::uint8_t, 256> block{};
     const std::uint16_t ax =
         callVbe(GetParam().function, block.data(), GetParam().mode, GetParam().mode);
@@ -171,10 +171,10 @@ TEST_F(AdapterTest, SetModeClearsMemoryAndResetsWindows) {
     moveWindow(function, 0, 3);
     moveWindow(function, 1, 3);
     realModePointer(kVideoSegment, 5)[0] = 0x77;
-    const int changes = fakeHost.videoModeChanges;
+    const int changes = fakeHost().videoModeChanges;
     ASSERT_EQ(callVbe(kVbeSetMode, nullptr, 0x101), kVbeSuccess);
     EXPECT_EQ(adapterVideoMode(), VideoMode::Graphics640x480);
-    EXPECT_EQ(fakeHost.videoModeChanges, changes + 1);
+    EXPECT_EQ(fakeHost().videoModeChanges, changes + 1);
     EXPECT_EQ(adapterWindowPosition(0), 0);
     EXPECT_EQ(adapterWindowPosition(1), 0);
     EXPECT_EQ(adapterWindowCalls(), 0u);
@@ -217,7 +217,7 @@ class WindowMapping : public testing::TestWithParam<std::uint16_t> {};
 // Window A at position p shows linear p * granularity; a byte written through it lands there and
 // reads back through any other position that covers it.
 TEST_P(WindowMapping, ShowsPositionTimesGranularity) {
-    fakeHost = {};
+    fakeHostReset();
     AdapterParameters parameters;
     parameters.windowGranularityKb = GetParam();
     adapterConfigure(parameters);
@@ -278,7 +278,7 @@ struct OutOfRangeCase {
 class OutOfRangeWindow : public testing::TestWithParam<OutOfRangeCase> {};
 
 TEST_P(OutOfRangeWindow, ReadsFFAndDropsWrites) {
-    fakeHost = {};
+    fakeHostReset();
     AdapterParameters parameters;
     parameters.windowGranularityKb = GetParam().granularityKb;
     adapterConfigure(parameters);
@@ -325,12 +325,12 @@ TEST_F(AdapterTest, TextModeClearsTextMemoryAndHomesCursor) {
     cursor.ax = kBiosSetCursorPosition << 8;
     cursor.dx = (5 << 8) | 7;
     videoInterrupt(cursor);
-    const int changes = fakeHost.videoModeChanges;
+    const int changes = fakeHost().videoModeChanges;
     Registers setMode;
     setMode.ax = kBiosSetVideoMode << 8 | kTextMode80x25;
     videoInterrupt(setMode);
     EXPECT_EQ(adapterVideoMode(), VideoMode::Text);
-    EXPECT_EQ(fakeHost.videoModeChanges, changes + 1);
+    EXPECT_EQ(fakeHost().videoModeChanges, changes + 1);
     for (std::size_t i = 0; i < kTextMemoryBytes; i += 2) {
         ASSERT_EQ(textMemory()[i], 0x20) << i;
         ASSERT_EQ(textMemory()[i + 1], 0x07) << i;

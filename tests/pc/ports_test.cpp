@@ -26,7 +26,7 @@ struct RetraceCase {
 class InputStatus : public testing::TestWithParam<RetraceCase> {};
 
 TEST_P(InputStatus, Bit3IsTheRetraceAtTheEndOfTheFrame) {
-    fakeHost.rasterPhase = GetParam().phase;
+    fakeHost().rasterPhase = GetParam().phase;
     EXPECT_EQ((inPort(kInputStatus1) & kVerticalRetraceBit) != 0, GetParam().retrace);
 }
 
@@ -122,7 +122,7 @@ TEST(Timer, SynchronisedBetweenSynchroniseAndRestore) {
 }
 
 TEST(Clock, CalendarIsTheHosts) {
-    fakeHost.calendarSeconds = 123456789;
+    fakeHost().calendarSeconds = 123456789;
     EXPECT_EQ(calendarSeconds(), 123456789);
 }
 

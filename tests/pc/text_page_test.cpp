@@ -159,7 +159,7 @@ std::string showThroughPipe() {
 }
 
 TEST(TextPage, ConsoleShowsTextMemory) {
-    fakeHost = {};
+    fakeHostReset();
     adapterConfigure(AdapterParameters{});
     std::uint8_t* text = textMemory();
     text[0] = 'H';

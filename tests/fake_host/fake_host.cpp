@@ -3,6 +3,8 @@
 #include "pc/host_hooks.h"
 #include "pc/trace.h"
 
+volatile std::sig_atomic_t fakeCloseRequested = 0;
+
 namespace {
 
 FakeHost host;
@@ -20,6 +22,7 @@ FakeHost& fakeHost() {
 
 void fakeHostReset() {
     host = FakeHost{};
+    fakeCloseRequested = 0;
 }
 
 std::vector<std::uint8_t> fakeHostPull(std::size_t bytes) {
@@ -38,16 +41,23 @@ std::vector<std::string> takeTraceEvents() {
     return events;
 }
 
-void hostIdle() {}
+void hostIdle() {
+    ++host.idleCalls;
+    if (host.onIdle) {
+        host.onIdle();
+    }
+}
 std::int32_t hostCalendarSeconds() {
-    return 0;
+    return host.calendarSeconds;
 }
 bool hostDisplayAvailable() {
-    return true;
+    return host.displayAvailable;
 }
-void hostVideoModeChanged() {}
+void hostVideoModeChanged() {
+    ++host.videoModeChanges;
+}
 bool hostCloseRequested() {
-    return false;
+    return fakeCloseRequested != 0;
 }
 
 bool hostAudioOpen(const AudioFormat& format, AudioCallback callback) {
@@ -77,8 +87,8 @@ void hostAudioUnlock() {
     --host.lockDepth;
 }
 double hostRasterPhase() {
-    return 0.0;
+    return host.rasterPhase;
 }
 bool hostSetupUsesTerminal() {
-    return false;
+    return host.setupUsesTerminal;
 }
