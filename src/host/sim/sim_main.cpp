@@ -10,6 +10,7 @@
 #include "host/sim/state.h"
 #include "pc/process.h"
 #include "pc/trace.h"
+#include "vortelix_version.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ void simMain(int argc, char** argv, void (*program)()) {
         parseSimOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
     if (!options) {
         badOptions(error);
+    }
+    if (options->action == SimAction::Help) {
+        std::fputs(simUsage(), stdout);
+        processExit(0);
+    }
+    if (options->action == SimAction::Version) {
+        std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
+        processExit(0);
     }
     SimState& sim = simState();
     sim.options = std::move(*options);
