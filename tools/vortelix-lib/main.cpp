@@ -1,6 +1,7 @@
 // vortelix-lib: list, extract and pack resource libraries.
 #include "commands.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ int usage(const std::string& problem) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG instead of killing the process, so
+    // the half-written file is removed and the reason reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         return usage("");
