@@ -86,7 +86,7 @@ TEST_P(BadOptions, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadOptions,
     testing::Values(
-        std::vector<std::string>{"--bogus"}, std::vector<std::string>{"file"},
+        std::vector<std::string>{"--bogus"}, std::vector<std::string>{"disk", "more"},
         std::vector<std::string>{"--key"}, std::vector<std::string>{"--key", "3"},
         std::vector<std::string>{"--key", "3:"}, std::vector<std::string>{"--key", "3:1G"},
         std::vector<std::string>{"--key", "3:123"}, std::vector<std::string>{"--key", "3:12,"},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--frames", "1", "--frames", "2"},
         std::vector<std::string>{"--wav="}, std::vector<std::string>{"-x"},
         std::vector<std::string>{"--t", "a"}, std::vector<std::string>{"--help=1"},
-        std::vector<std::string>{"--frames", "1", "extra"},
+        std::vector<std::string>{"--frames", "1", "disk", "extra"},
         std::vector<std::string>{"--", "--frames", "1"}));
 
 } // namespace

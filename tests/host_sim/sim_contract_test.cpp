@@ -362,7 +362,7 @@ TEST_P(SimInfoOptions, AnswerOnStdoutRunNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimInfoOptions,
-    testing::Values(InfoCase{"Help", {"--help"}, "usage: vortelix-sim [OPTIONS]\n", false},
+    testing::Values(InfoCase{"Help", {"--help"}, "usage: vortelix-sim [OPTIONS] [DISK]\n", false},
                     InfoCase{"ShortHelp", {"-h", "--frames", "1"}, "usage: vortelix-sim", false},
                     InfoCase{
                         "Version", {"--version"}, "vortelix-sim " VORTELIX_VERSION "\n", true}),

@@ -7,8 +7,9 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vortelix-sim [OPTIONS]\n"
-    "Runs the music disk in the current folder on a headless virtual PC.\n"
+    "usage: vortelix-sim [OPTIONS] [DISK]\n"
+    "Runs the music disk in the folder DISK (default: the current folder) on a headless\n"
+    "virtual PC.\n"
     "  --key T:XX[,XX...]  right after tick T, deliver these bytes (hex) to the keyboard\n"
     "                      interrupt, one after another; repeatable\n"
     "  --dump T:FILE       right after tick T, write the 640x480 screen and the 768 DAC bytes;\n"
@@ -183,12 +184,12 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
 
     SimOptions options;
     Seen seen;
-    // "+": stop at the first word that is no option, so it is refused below rather than moved;
-    // ":": a missing value answers ':' rather than '?'. optind 0 starts getopt afresh.
+    // ":": a missing value answers ':' rather than '?'. Words that are no option move to the end,
+    // where the disk folder is taken. optind 0 starts getopt afresh.
     optind = 0;
     opterr = 0;
     while (true) {
-        const int code = getopt_long(argc, argv.data(), "+:h", kLongOptions, nullptr);
+        const int code = getopt_long(argc, argv.data(), ":h", kLongOptions, nullptr);
         if (code == -1) {
             break;
         }
@@ -210,6 +211,9 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
             error = "bad value for " + optionName(code) + ": " + optarg;
             return std::nullopt;
         }
+    }
+    if (optind < argc) {
+        options.disk = argv[optind++];
     }
     if (optind < argc) {
         error = "unexpected argument: " + std::string(argv[optind]);

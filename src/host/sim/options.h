@@ -21,6 +21,7 @@ enum class SimAction { Run, Help, Version };
 
 struct SimOptions {
     SimAction action = SimAction::Run;
+    std::string disk;                 // empty: the current folder, as it is
     std::vector<SimKeys> keys;        // in command-line order
     std::vector<SimCapture> captures; // in command-line order
     std::string traceFile;            // empty: no trace

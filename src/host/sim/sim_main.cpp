@@ -8,6 +8,7 @@
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
+#include "pc/disk_folder.h"
 #include "pc/process.h"
 #include "pc/trace.h"
 #include "vortelix_version.h"
@@ -74,6 +75,14 @@ void simMain(int argc, char** argv, void (*program)()) {
     if (options->action == SimAction::Version) {
         std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
         processExit(0);
+    }
+    // A named folder must be a disk; the current folder is taken as it is, so the program's own
+    // "Cannot load graphics" answers a folder without one.
+    constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
+    const bool named = !options->disk.empty();
+    if (!diskEnter(named ? options->disk : ".", kDiskNames, named, false, error)) {
+        std::fprintf(stderr, "vortelix-sim: %s\n", error.c_str());
+        processExit(kBadOptionsStatus);
     }
     SimState& sim = simState();
     sim.options = std::move(*options);
