@@ -19,7 +19,6 @@ extern "C" const int vortelixHostSimHooks = 1;
 
 namespace {
 
-constexpr std::uint8_t kEscMake = 0x01;
 // The beam moves this fraction of a frame at every poll of the raster, so a retrace wait ends.
 constexpr std::uint32_t kRasterStepsPerFrame = 128;
 
@@ -89,7 +88,7 @@ bool afterTick(SimState& sim, std::uint64_t tick) {
     const bool delivered = deliverKeys(sim, tick);
     if (tick == sim.options.closeAfterTick && !sim.closeRequested) {
         sim.closeRequested = true;
-        keyboardControllerDeliver(kEscMake);
+        keyboardControllerDeliver(kScanEscMake);
         return true;
     }
     return delivered;
