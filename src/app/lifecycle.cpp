@@ -39,15 +39,9 @@ constexpr const char* kFatalMessage = "Fatal Error";
 
 } // namespace
 
-void setTextMode() {
-    Registers registers;
-    registers.ax = static_cast<std::uint16_t>(kBiosSetVideoMode << 8 | kTextMode80x25);
-    videoInterrupt(registers);
-}
-
 void checkHeapOrExit() {
     if (heapCheck() == 0) {
-        setTextMode();
+        biosSetTextMode();
         consoleWrite(kHeapMessage);
         processExit(0);
     }
@@ -91,7 +85,7 @@ void startUp() {
     soundInitialised = 1;
 
     if (loadResources() == 0) {
-        setTextMode();
+        biosSetTextMode();
         consoleWrite(kGraphicsMessage);
         processExit(0);
     }

@@ -25,7 +25,5 @@ void shutDown();
 // Registered first thing at start-up; runs at every process exit.
 void exitCleanup();
 
-// Switches the display back to 80x25 text mode 3 (BIOS video service).
-void setTextMode();
 // The heap check after a module load or free: on damage, text mode, the message, exit 0.
 void checkHeapOrExit();

@@ -36,9 +36,7 @@ std::uint16_t vbeCall(std::uint16_t function, std::uint16_t bx, std::uint16_t cx
 
 // Every failure of the mode set ends here, also those before the mode was changed.
 std::uint16_t failToTextMode() {
-    Registers registers;
-    registers.ax = kBiosSetVideoMode << 8 | kTextMode80x25;
-    videoInterrupt(registers);
+    biosSetTextMode();
     bankWindow = nullptr;
     return 0;
 }

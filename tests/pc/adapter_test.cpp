@@ -333,6 +333,17 @@ TEST_F(AdapterTest, TextModeClearsTextMemoryAndHomesCursor) {
     EXPECT_EQ(textCursorColumn(), 0);
 }
 
+// The one way the program and the kit go back to text: mode 3 with its memory cleared.
+TEST_F(AdapterTest, BiosSetTextModeLeavesGraphicsForClearedModeThree) {
+    ASSERT_EQ(callVbe(kVbeSetMode, nullptr, 0x101), kVbeSuccess);
+    textMemory()[0] = 'X';
+    textMemory()[1] = 0x4F;
+    biosSetTextMode();
+    EXPECT_EQ(adapterVideoMode(), VideoMode::Text);
+    EXPECT_EQ(textMemory()[0], 0x20);
+    EXPECT_EQ(textMemory()[1], 0x07);
+}
+
 TEST_F(AdapterTest, CursorTakesRowFromDhColumnFromDl) {
     Registers cursor;
     cursor.ax = kBiosSetCursorPosition << 8;
