@@ -47,6 +47,15 @@ void checkHeapOrExit() {
     }
 }
 
+void startCurrentModule() {
+    modulePlay(currentModule, 0);
+    songStartTime = calendarSeconds();
+    playerGetInfo(&playerInfo);
+    for (std::uint16_t channel = 0; channel < playerInfo->channelCount; ++channel) {
+        deviceSetPanning(channel, kPanMiddle);
+    }
+}
+
 void startUp() {
     processAtExit(exitCleanup); // before anything is acquired
     installDivideTrap();
@@ -98,13 +107,7 @@ void startUp() {
 
     currentModule = moduleLoad(songTable[0].fileName, &modPlayer, nullptr);
     checkHeapOrExit();
-    modulePlay(currentModule, 0);
-    songStartTime = calendarSeconds();
-
-    playerGetInfo(&playerInfo);
-    for (std::uint16_t channel = 0; channel < playerInfo->channelCount; ++channel) {
-        deviceSetPanning(channel, kPanMiddle);
-    }
+    startCurrentModule();
     // Silent until the intro raises the volume.
     deviceSetMasterVolume(0);
 }
