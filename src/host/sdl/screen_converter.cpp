@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr std::uint8_t kSixBitMask = 0x3F;
-}
-
 ScreenConverter::ScreenConverter()
     : shown_(std::size_t{kScreenWidth} * kScreenHeight),
       pixels_(std::size_t{kScreenWidth} * kScreenHeight) {
     runs_.reserve(kScreenHeight);
-}
-
-std::uint8_t ScreenConverter::expandComponent(std::uint8_t sixBits) {
-    const std::uint8_t v = sixBits & kSixBitMask;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
 void ScreenConverter::setLayout(PixelLayout layout) {
@@ -41,10 +32,10 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
         const int redShift = layout_ == PixelLayout::Argb8888 ? 16 : 0;
         const int blueShift = 16 - redShift;
         for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-            colours_[entry] = 0xFF000000u |
-                              (std::uint32_t{expandComponent(dac_[entry * 3])} << redShift) |
-                              (std::uint32_t{expandComponent(dac_[entry * 3 + 1])} << 8) |
-                              (std::uint32_t{expandComponent(dac_[entry * 3 + 2])} << blueShift);
+            colours_[entry] =
+                0xFF000000u | (std::uint32_t{dacComponentTo8Bits(dac_[entry * 3])} << redShift) |
+                (std::uint32_t{dacComponentTo8Bits(dac_[entry * 3 + 1])} << 8) |
+                (std::uint32_t{dacComponentTo8Bits(dac_[entry * 3 + 2])} << blueShift);
         }
         everyRow = true;
     }

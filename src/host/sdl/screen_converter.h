@@ -39,9 +39,6 @@ class ScreenConverter {
     PixelLayout layout() const { return layout_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
 
-    // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.
-    static std::uint8_t expandComponent(std::uint8_t sixBits);
-
   private:
     void convertRow(int row);
 

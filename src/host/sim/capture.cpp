@@ -18,10 +18,6 @@ bool writeBytes(const std::string& path, const std::uint8_t* bytes, std::size_t 
     return std::fclose(file) == 0 && written;
 }
 
-std::uint8_t shown(std::uint8_t sixBits) {
-    return static_cast<std::uint8_t>((sixBits << 2) | (sixBits >> 4));
-}
-
 bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
@@ -69,7 +65,7 @@ std::vector<std::uint8_t> captureRgb() {
     for (std::size_t pixel = 0; pixel < std::size_t{kScreenWidth} * kScreenHeight; ++pixel) {
         const std::uint8_t* entry = dac + dump[pixel] * 3;
         for (std::size_t component = 0; component < 3; ++component) {
-            rgb[pixel * 3 + component] = shown(entry[component]);
+            rgb[pixel * 3 + component] = dacComponentTo8Bits(entry[component]);
         }
     }
     return rgb;
