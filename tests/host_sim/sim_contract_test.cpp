@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include "sim_test_pattern.h"
+#include "support/png_reader.h"
 #include "support/sim_runner.h"
 
 namespace {
@@ -56,29 +57,6 @@ std::vector<std::uint8_t> rgbOf(const std::vector<std::uint8_t>& dump) {
         }
     }
     return rgb;
-}
-
-struct DecodedPng {
-    std::uint32_t width = 0, height = 0, format = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-DecodedPng decodePng(const std::filesystem::path& file) {
-    DecodedPng decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) {
-        return decoded;
-    }
-    decoded.width = image.width;
-    decoded.height = image.height;
-    decoded.format = image.format;
-    image.format = PNG_FORMAT_RGB;
-    decoded.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr)) {
-        decoded.pixels.clear();
-    }
-    return decoded;
 }
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {

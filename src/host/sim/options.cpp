@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "host/capture/video_writer.h"
+
 namespace {
 
 constexpr char kUsage[] =
@@ -17,7 +19,12 @@ constexpr char kUsage[] =
     "  --frames N          after tick N the window closes (default 100000)\n"
     "  --wav FILE          the sound output as a WAV file\n"
     "  --text FILE         at exit, the 4,000 bytes of text memory\n"
-    "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n";
+    "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n"
+    "  --video FILE        every tick as a frame of a lossless video (FFV1 and FLAC in\n"
+    "                      Matroska, 60000/1001 frames per second); frame T (from 1) is the\n"
+    "                      screen of --snap T, the sound is that of --wav\n"
+    "  --scale N           the video's frames N times 640x480, nearest neighbour (1 to 8,\n"
+    "                      default 1)\n";
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value, int base = 10) {
     if (text.empty() || text.front() == '+') {
@@ -82,7 +89,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
                                           std::string& error) {
     SimOptions options;
     bool seenTrace = false, seenFrames = false, seenWav = false, seenText = false,
-         seenClock = false;
+         seenClock = false, seenVideo = false, seenScale = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view name = arguments[i];
         std::string_view value;
@@ -95,7 +102,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
         }
         const bool known = name == "--key" || name == "--dump" || name == "--snap" ||
                            name == "--trace" || name == "--frames" || name == "--wav" ||
-                           name == "--text" || name == "--clock";
+                           name == "--text" || name == "--clock" || name == "--video" ||
+                           name == "--scale";
         if (!known) {
             error = "unknown argument: " + std::string(arguments[i]);
             return std::nullopt;
@@ -129,6 +137,12 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
             good = setOnce(options.wavFile, seenWav, value);
         } else if (name == "--text") {
             good = setOnce(options.textFile, seenText, value);
+        } else if (name == "--video") {
+            good = setOnce(options.videoFile, seenVideo, value);
+        } else if (name == "--scale") {
+            good = !seenScale && parseNumber(value, options.videoScale) &&
+                   options.videoScale >= 1 && options.videoScale <= kMaxVideoScale;
+            seenScale = true;
         } else if (name == "--frames") {
             good = !seenFrames && parseTick(value, options.closeAfterTick);
             seenFrames = true;
