@@ -193,7 +193,9 @@ TEST(Video, AFolderThatDoesNotExistEndsTheRunAtOnce) {
     const SimResult result =
         runTestProgram(dir, {"--video", "no/such/v.mkv", "--frames", "20", "--trace", "t"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot create no/such/v.mkv"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot create "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no/such/v.mkv: No such file or directory"), std::string::npos)
+        << result.err;
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"t"});
 }
 
@@ -225,7 +227,8 @@ TEST_P(VideoOnAFullDisk, EndsWithAMessageAndLeavesNothing) {
                                         }()
                                                     : args);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.err.find("cannot write v.mkv"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot write "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("v.mkv: "), std::string::npos) << result.err;
     // What was left in the folder the program wrote to, listed by the script.
     EXPECT_EQ(result.out, "left:\n");
 }

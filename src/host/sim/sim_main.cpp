@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
+#include "pc/disk_folder.h"
 #include "pc/process.h"
 #include "pc/trace.h"
+#include "vortelix_version.h"
 
 namespace {
 
@@ -91,6 +94,31 @@ void simMain(int argc, char** argv, void (*program)()) {
         parseSimOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
     if (!options) {
         badOptions(error);
+    }
+    if (options->action == SimAction::Help) {
+        std::fputs(simUsage(), stdout);
+        processExit(0);
+    }
+    if (options->action == SimAction::Version) {
+        std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
+        processExit(0);
+    }
+    // The video goes where the user stands, not into the disk.
+    if (!options->videoFile.empty()) {
+        std::error_code failed;
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(options->videoFile, failed);
+        if (!failed) {
+            options->videoFile = absolute.string();
+        }
+    }
+    // A named folder must be a disk; the current folder is taken as it is, so the program's own
+    // "Cannot load graphics" answers a folder without one.
+    constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
+    const bool named = !options->disk.empty();
+    if (!diskEnter(named ? options->disk : ".", kDiskNames, named, false, error)) {
+        std::fprintf(stderr, "vortelix-sim: %s\n", error.c_str());
+        processExit(kBadOptionsStatus);
     }
     SimState& sim = simState();
     sim.options = std::move(*options);
