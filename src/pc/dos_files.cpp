@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pc/dos_names.h"
+
 namespace {
 
 DosResult failure() {
@@ -17,12 +19,16 @@ int fd(long handle) {
 } // namespace
 
 DosResult dosOpenForReading(const char* fileName) {
-    const int opened = open(fileName, O_RDONLY | O_CLOEXEC);
+    const int opened = open(dosHostPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
     return opened < 0 ? failure() : DosResult{opened, 0};
 }
 
 DosResult dosCreate(const char* fileName) {
-    const int opened = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!dosMakeFoldersFor(fileName)) {
+        return failure();
+    }
+    const int opened =
+        open(dosHostPath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return opened < 0 ? failure() : DosResult{opened, 0};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the virtual PC asks of the host it runs on. Each host (host/sdl, host/sim) defines all of
-// these; a program links exactly one host.
+// these, and the sound kit's hostRunSetupDialog (sound/setup_frontend.h); a program links
+// exactly one host.
 #include <cstdint>
 
 #include "pc/audio.h"
@@ -25,6 +26,3 @@ void hostAudioLock();
 void hostAudioUnlock();
 // Where the beam is within the current frame, 0 <= phase < 1; the last part is the retrace.
 double hostRasterPhase();
-// Whether the sound setup dialog draws on the terminal (ncurses) or reads its keys from stdin
-// and draws nothing (always so headless, and whenever stdin is not a terminal).
-bool hostSetupUsesTerminal();

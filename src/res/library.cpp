@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "pc/dos_names.h"
+
 namespace {
 
 constexpr int kHeaderBytes = 7;
@@ -72,7 +74,7 @@ int libOpen(const char* path) {
     if (libFile != nullptr) {
         return 0;
     }
-    libFile = std::fopen(path, "rb");
+    libFile = std::fopen(dosHostPath(path).c_str(), "rb");
     if (libFile == nullptr) {
         return 0;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_names.h"
 #include "pc/heap.h"
 #include "pc/host_hooks.h"
 #include "pc/trace.h"
@@ -53,7 +54,7 @@ bool isLive(ModuleHandle module) {
 }
 
 std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& image) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    std::FILE* file = std::fopen(dosHostPath(fileName).c_str(), "rb");
     if (file == nullptr) {
         return soundFileErrorCode(errno, FileAccess::Reading);
     }

@@ -1,5 +1,4 @@
-// soundRunSetup: the dialog on the terminal, or on keys from stdin when there is none to draw on.
-#include "pc/host_hooks.h"
+// soundRunSetup: the dialog on whatever front end the host has.
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/setup_dialog.h"
@@ -8,9 +7,6 @@
 std::uint16_t soundRunSetup() {
     SetupDialog dialog;
     setupDialogBegin(&dialog, &soundConfig, deviceDetect);
-    if (hostSetupUsesTerminal())
-        setupRunOnTerminal(&dialog);
-    else
-        setupRunOnStdin(&dialog);
+    hostRunSetupDialog(&dialog);
     return dialog.status == SetupStatus::Done ? 1 : 0;
 }

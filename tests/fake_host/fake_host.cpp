@@ -89,6 +89,3 @@ void hostAudioUnlock() {
 double hostRasterPhase() {
     return host.rasterPhase;
 }
-bool hostSetupUsesTerminal() {
-    return host.setupUsesTerminal;
-}

@@ -17,8 +17,8 @@ struct FakeHost {
     bool displayAvailable = true;
     int videoModeChanges = 0;
     double rasterPhase = 0.0;
-    bool setupUsesTerminal = false;
-    bool audioAvailable = true; // hostAudioOpen succeeds (detection finds the Sound Blaster)
+    bool setupUsesTerminal = false; // hostRunSetupDialog (fake_setup.cpp) picks the terminal
+    bool audioAvailable = true;     // hostAudioOpen succeeds (detection finds the Sound Blaster)
     bool audioOpen = false;
     int audioOpens = 0; // successful opens
     int audioCloses = 0;

@@ -5,6 +5,7 @@
 
 #include "sim_test_pattern.h"
 #include "support/sim_runner.h"
+#include "vortelix_version.h"
 
 namespace {
 
@@ -339,6 +340,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimBadOptions,
                                          std::vector<std::string>{"--frames"},
                                          std::vector<std::string>{"--trace", "no/such/dir/t"},
                                          std::vector<std::string>{"--wav", "no/such/dir/w"}));
+
+struct InfoCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out; // how stdout begins
+    bool whole;      // and ends: out is all of it
+};
+
+class SimInfoOptions : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(SimInfoOptions, AnswerOnStdoutRunNothing) {
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(dir, GetParam().args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(GetParam().whole ? result.out : result.out.substr(0, GetParam().out.size()),
+              GetParam().out);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimInfoOptions,
+    testing::Values(InfoCase{"Help", {"--help"}, "usage: vortelix-sim [OPTIONS] [DISK]\n", false},
+                    InfoCase{"ShortHelp", {"-h", "--frames", "1"}, "usage: vortelix-sim", false},
+                    InfoCase{
+                        "Version", {"--version"}, "vortelix-sim " VORTELIX_VERSION "\n", true}),
+    [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
 #ifdef VORTELIX_SIM_BUILT
 TEST(VortelixSim, RefusesBadOptions) {

@@ -10,10 +10,13 @@
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
 #include "host/sdl/window.h"
+#include "host/terminal/setup_stdin.h"
+#include "host/terminal/setup_terminal.h"
 #include "pc/adapter.h"
 #include "pc/keyboard_controller.h"
 #include "pc/timer.h"
 #include "pc/vectors.h"
+#include "sound/setup_frontend.h"
 
 namespace {
 
@@ -136,6 +139,11 @@ double hostRasterPhase() {
     return display().timeline.phaseAt(HostClock::now());
 }
 
-bool hostSetupUsesTerminal() {
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+// The dialog draws on the terminal when both ends are one; otherwise it reads keys from stdin.
+void hostRunSetupDialog(SetupDialog* dialog) {
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+        setupRunOnTerminal(dialog);
+    } else {
+        setupRunOnStdin(dialog);
+    }
 }

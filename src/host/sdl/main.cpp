@@ -1,9 +1,79 @@
 // The music disk on the real host: a window, the keyboard and the sound card of this machine.
+#include <cstdio>
+#include <getopt.h>
+#include <string>
+
 #include "app/main.h"
 #include "host/sdl/close_request.h"
+#include "pc/disk_folder.h"
 #include "pc/process.h"
+#include "vortelix_version.h"
 
-int main() {
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
+
+constexpr char kUsage[] =
+    "usage: vortelix [OPTIONS] [DISK]\n"
+    "Plays the Vortelix music disk in a window.\n"
+    "DISK is a folder holding VORTELIX.GFX and the modules; without it, the current folder\n"
+    "when it holds VORTELIX.GFX, otherwise the installed demo disk.\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "Keys: F1-F12 choose a song; keypad + and - change the volume by 1, PgUp and PgDn by 16;\n"
+    "Left and Right go to the previous or next position; Alt+Enter full screen; Esc quits.\n";
+
+enum OptionCode : int { kVersion = 256 };
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "vortelix: %s\n%s", message.c_str(), kUsage);
+    std::exit(kUsageStatus);
+}
+
+// The disk folder the command line names, or nullptr; ends the process for --help, --version
+// and bad options.
+const char* readCommandLine(int argc, char** argv) {
+    opterr = 0;
+    while (true) {
+        const int code = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+        if (code == -1) {
+            break;
+        }
+        if (code == 'h') {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (code == kVersion) {
+            std::printf("vortelix %s\n", VORTELIX_VERSION);
+            std::exit(0);
+        }
+        usageError("unknown option: " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                                     : std::string(argv[optind - 1])));
+    }
+    if (argc - optind > 1) {
+        usageError("unexpected argument: " + std::string(argv[optind + 1]));
+    }
+    return optind < argc ? argv[optind] : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* argument = readCommandLine(argc, argv);
+    const std::string installed = diskInstalled(kDiskNames);
+    const std::string disk = diskChoose(argument, kDiskNames, installed);
+    std::string error;
+    if (!diskEnter(disk, kDiskNames, true, argument == nullptr && disk == installed, error)) {
+        std::fprintf(stderr, "vortelix: %s\n", error.c_str());
+        return kUsageStatus;
+    }
     closeSignalsInstall();
     pcInitialise();
     programMain();

@@ -5,11 +5,13 @@
 
 #include "host/sim/capture.h"
 #include "host/sim/state.h"
+#include "host/terminal/setup_stdin.h"
 #include "pc/host_hooks.h"
 #include "pc/keyboard_controller.h"
 #include "pc/process.h"
 #include "pc/timer.h"
 #include "pc/vectors.h"
+#include "sound/setup_frontend.h"
 
 // Named by the library's link options, so the linker takes this file (and so every hook) whenever
 // the library is linked.
@@ -159,6 +161,7 @@ double hostRasterPhase() {
     return static_cast<double>(step) / kRasterStepsPerFrame;
 }
 
-bool hostSetupUsesTerminal() {
-    return false;
+// Headless, the dialog never draws: its keys come from stdin.
+void hostRunSetupDialog(SetupDialog* dialog) {
+    setupRunOnStdin(dialog);
 }

@@ -1,13 +1,15 @@
 #include "host/sim/options.h"
 
 #include <charconv>
-#include <limits>
+#include <getopt.h>
 #include <string_view>
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vortelix-sim [OPTIONS]\n"
+    "usage: vortelix-sim [OPTIONS] [DISK]\n"
+    "Runs the music disk in the folder DISK (default: the current folder) on a headless\n"
+    "virtual PC.\n"
     "  --key T:XX[,XX...]  right after tick T, deliver these bytes (hex) to the keyboard\n"
     "                      interrupt, one after another; repeatable\n"
     "  --dump T:FILE       right after tick T, write the 640x480 screen and the 768 DAC bytes;\n"
@@ -17,7 +19,47 @@ constexpr char kUsage[] =
     "  --frames N          after tick N the window closes (default 100000)\n"
     "  --wav FILE          the sound output as a WAV file\n"
     "  --text FILE         at exit, the 4,000 bytes of text memory\n"
-    "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n";
+    "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n";
+
+// getopt_long's answers for the long options; past every character so none is taken for a
+// short option.
+enum OptionCode : int {
+    kKey = 256,
+    kDump,
+    kSnap,
+    kTrace,
+    kFrames,
+    kWav,
+    kText,
+    kClock,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"key", required_argument, nullptr, kKey},
+    {"dump", required_argument, nullptr, kDump},
+    {"snap", required_argument, nullptr, kSnap},
+    {"trace", required_argument, nullptr, kTrace},
+    {"frames", required_argument, nullptr, kFrames},
+    {"wav", required_argument, nullptr, kWav},
+    {"text", required_argument, nullptr, kText},
+    {"clock", required_argument, nullptr, kClock},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option's name as the user would type it, for messages.
+std::string optionName(int code) {
+    for (const option& entry : kLongOptions) {
+        if (entry.name != nullptr && entry.val == code) {
+            return std::string("--") + entry.name;
+        }
+    }
+    return std::string("-") + static_cast<char>(code);
+}
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value, int base = 10) {
     if (text.empty() || text.front() == '+') {
@@ -72,6 +114,54 @@ bool setOnce(std::string& field, bool& seen, std::string_view value) {
     return true;
 }
 
+// One option's value into the options; false when the value is bad or given twice.
+struct Seen {
+    bool trace = false, frames = false, wav = false, text = false, clock = false;
+};
+
+bool takeValue(int code, std::string_view value, SimOptions& options, Seen& seen) {
+    switch (code) {
+    case kKey: {
+        SimKeys keys;
+        if (!parseKeys(value, keys)) {
+            return false;
+        }
+        options.keys.push_back(std::move(keys));
+        return true;
+    }
+    case kDump:
+    case kSnap: {
+        SimCapture capture;
+        std::string_view file;
+        if (!splitTick(value, capture.tick, file)) {
+            return false;
+        }
+        capture.file = file;
+        capture.png = code == kSnap;
+        options.captures.push_back(std::move(capture));
+        return true;
+    }
+    case kTrace:
+        return setOnce(options.traceFile, seen.trace, value);
+    case kWav:
+        return setOnce(options.wavFile, seen.wav, value);
+    case kText:
+        return setOnce(options.textFile, seen.text, value);
+    case kFrames: {
+        const bool first = !seen.frames;
+        seen.frames = true;
+        return first && parseTick(value, options.closeAfterTick);
+    }
+    case kClock: {
+        const bool first = !seen.clock;
+        seen.clock = true;
+        return first && parseNumber(value, options.calendarAtTickZero);
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const char* simUsage() {
@@ -80,66 +170,54 @@ const char* simUsage() {
 
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& arguments,
                                           std::string& error) {
+    // getopt_long wants a writable argv; these copies live for the whole parse.
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.emplace_back("vortelix-sim");
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
     SimOptions options;
-    bool seenTrace = false, seenFrames = false, seenWav = false, seenText = false,
-         seenClock = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view name = arguments[i];
-        std::string_view value;
-        bool hasValue = false;
-        if (const std::size_t equals = name.find('=');
-            name.starts_with("--") && equals != std::string_view::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
+    Seen seen;
+    // ":": a missing value answers ':' rather than '?'. Words that are no option move to the end,
+    // where the disk folder is taken. optind 0 starts getopt afresh.
+    optind = 0;
+    opterr = 0;
+    while (true) {
+        const int code = getopt_long(argc, argv.data(), ":h", kLongOptions, nullptr);
+        if (code == -1) {
+            break;
         }
-        const bool known = name == "--key" || name == "--dump" || name == "--snap" ||
-                           name == "--trace" || name == "--frames" || name == "--wav" ||
-                           name == "--text" || name == "--clock";
-        if (!known) {
-            error = "unknown argument: " + std::string(arguments[i]);
+        if (code == '?') {
+            // A short option is named by optopt; a long one only by the word it came in.
+            error = "unknown option: " +
+                    (optopt != 0 ? optionName(optopt) : std::string(argv[optind - 1]));
             return std::nullopt;
         }
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                error = std::string(name) + " needs a value";
-                return std::nullopt;
-            }
-            value = arguments[++i];
-        }
-        bool good = false;
-        if (name == "--key") {
-            SimKeys keys;
-            good = parseKeys(value, keys);
-            if (good) {
-                options.keys.push_back(std::move(keys));
-            }
-        } else if (name == "--dump" || name == "--snap") {
-            SimCapture capture;
-            std::string_view file;
-            good = splitTick(value, capture.tick, file);
-            if (good) {
-                capture.file = file;
-                capture.png = name == "--snap";
-                options.captures.push_back(std::move(capture));
-            }
-        } else if (name == "--trace") {
-            good = setOnce(options.traceFile, seenTrace, value);
-        } else if (name == "--wav") {
-            good = setOnce(options.wavFile, seenWav, value);
-        } else if (name == "--text") {
-            good = setOnce(options.textFile, seenText, value);
-        } else if (name == "--frames") {
-            good = !seenFrames && parseTick(value, options.closeAfterTick);
-            seenFrames = true;
-        } else {
-            good = !seenClock && parseNumber(value, options.calendarAtTickZero);
-            seenClock = true;
-        }
-        if (!good) {
-            error = "bad value for " + std::string(name) + ": " + std::string(value);
+        if (code == ':') {
+            error = optionName(optopt) + " needs a value";
             return std::nullopt;
         }
+        if (code == 'h') {
+            options.action = SimAction::Help;
+        } else if (code == kVersion) {
+            options.action = SimAction::Version;
+        } else if (!takeValue(code, optarg, options, seen)) {
+            error = "bad value for " + optionName(code) + ": " + optarg;
+            return std::nullopt;
+        }
+    }
+    if (optind < argc) {
+        options.disk = argv[optind++];
+    }
+    if (optind < argc) {
+        error = "unexpected argument: " + std::string(argv[optind]);
+        return std::nullopt;
     }
     return options;
 }

@@ -16,7 +16,12 @@ struct SimCapture {
     bool png = false; // --snap; else --dump
 };
 
+// What the command line asks for: a run, or only the usage or the version on stdout.
+enum class SimAction { Run, Help, Version };
+
 struct SimOptions {
+    SimAction action = SimAction::Run;
+    std::string disk;                 // empty: the current folder, as it is
     std::vector<SimKeys> keys;        // in command-line order
     std::vector<SimCapture> captures; // in command-line order
     std::string traceFile;            // empty: no trace
@@ -29,5 +34,5 @@ struct SimOptions {
 // The options, or nullopt with error set to what is wrong.
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& arguments,
                                           std::string& error);
-// The usage text written to stderr for bad options.
+// The usage text: on stdout for --help, on stderr after bad options.
 const char* simUsage();

@@ -8,8 +8,10 @@
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
+#include "pc/disk_folder.h"
 #include "pc/process.h"
 #include "pc/trace.h"
+#include "vortelix_version.h"
 
 namespace {
 
@@ -65,6 +67,22 @@ void simMain(int argc, char** argv, void (*program)()) {
         parseSimOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
     if (!options) {
         badOptions(error);
+    }
+    if (options->action == SimAction::Help) {
+        std::fputs(simUsage(), stdout);
+        processExit(0);
+    }
+    if (options->action == SimAction::Version) {
+        std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
+        processExit(0);
+    }
+    // A named folder must be a disk; the current folder is taken as it is, so the program's own
+    // "Cannot load graphics" answers a folder without one.
+    constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
+    const bool named = !options->disk.empty();
+    if (!diskEnter(named ? options->disk : ".", kDiskNames, named, false, error)) {
+        std::fprintf(stderr, "vortelix-sim: %s\n", error.c_str());
+        processExit(kBadOptionsStatus);
     }
     SimState& sim = simState();
     sim.options = std::move(*options);

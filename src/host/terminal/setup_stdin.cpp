@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/terminal/setup_stdin.h"
 #include "pc/host_hooks.h"
-#include "sound/setup_frontend.h"
 #include "sound/setup_keys.h"
 
 namespace {

@@ -11,8 +11,9 @@
 
 #include <curses.h>
 
+#include "host/terminal/setup_stdin.h"
+#include "host/terminal/setup_terminal.h"
 #include "pc/host_hooks.h"
-#include "sound/setup_frontend.h"
 
 namespace {
 

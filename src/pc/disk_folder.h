@@ -1,0 +1,32 @@
+#pragma once
+// The disk the program runs from: a folder the PC shows the program as its current folder.
+#include <string>
+
+// What a disk folder holds and is called: the file that makes a folder a disk (any case), and the
+// one file the program writes there.
+struct DiskNames {
+    const char* marker;     // "VORTELIX.GFX"
+    const char* configFile; // "VORTELIX.CFG"
+};
+
+// The folder to run from: the argument when there is one; else the current folder when it holds
+// the marker; else the installed disk.
+std::string diskChoose(const char* argument, const DiskNames& names,
+                       const std::string& installedDisk);
+
+// The installed disk beside the running program: <bin>/../share/vortelix/disk after an install
+// (wherever its prefix or staging root is), or <bin>/disk in a build tree. Empty when neither
+// holds the marker.
+std::string diskInstalled(const DiskNames& names);
+
+// The folder the configuration file is kept in when the disk cannot take it:
+// $XDG_CONFIG_HOME/vortelix, or <home>/.config/vortelix when that is unset, empty or relative.
+// Empty when there is no home either.
+std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home);
+
+// Makes folder the current folder. With checkMarker, a folder that is no disk is refused. The
+// configuration file stays in the disk when it is writable and not the installed one; otherwise
+// it is kept in the user's configuration folder, which is made only when the file is written.
+// Writes nothing. False, with error set to one line naming the folder and what is wrong.
+bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMarker, bool installed,
+               std::string& error);
