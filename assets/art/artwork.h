@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "type.h"
 
+// The faces the pieces draw with; main owns them.
 struct Typefaces {
     Typeface* display = nullptr; // heavy face for the title and the group logo
     Typeface* text = nullptr;    // the bitmap font and the button labels

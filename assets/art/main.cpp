@@ -134,8 +134,10 @@ int main(int argc, char** argv) {
     }
     Typefaces faces;
     try {
-        faces.display = openTypeface(display);
-        faces.text = openTypeface(text);
+        TypefaceOwner displayFace = openTypeface(display);
+        TypefaceOwner textFace = openTypeface(text);
+        faces.display = displayFace.get();
+        faces.text = textFace.get();
         DiskArt art;
         planMainPalette(art.main);
         art.pictures.push_back({"VORTELIX.GFX", drawTitle(faces, art.main)});
@@ -151,11 +153,7 @@ int main(int argc, char** argv) {
         writeDisk(art, out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vortelix-disk-art: %s\n", e.what());
-        closeTypeface(faces.display);
-        closeTypeface(faces.text);
         return 1;
     }
-    closeTypeface(faces.display);
-    closeTypeface(faces.text);
     return 0;
 }
