@@ -61,6 +61,11 @@ void walkRect(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h
     std::uint16_t pitch = bytesPerScanLine();
     auto rowStep = static_cast<std::uint16_t>(pitch - w);
     WindowOffset offset = reach(x, y, pitch);
+    if (rowStep == 0) {
+        // Whole scan lines follow one another with nothing between: one run, a piece a bank.
+        walkRun(offset, std::uint32_t{w} * h, visit);
+        return;
+    }
     std::uint32_t rowStart = 0;
     for (std::uint16_t row = 0; row < h; ++row, rowStart += w) {
         walkRun(offset, w, [&](std::uint8_t* bytes, std::uint32_t count, std::uint32_t done) {

@@ -58,15 +58,22 @@ std::vector<std::uint8_t> captureDump() {
     return dump;
 }
 
+std::vector<std::uint8_t> capturePalette(const std::uint8_t* dac) {
+    std::vector<std::uint8_t> palette(kDacBytes);
+    for (std::size_t i = 0; i < kDacBytes; ++i) {
+        palette[i] = dacComponentTo8Bits(dac[i]);
+    }
+    return palette;
+}
+
 std::vector<std::uint8_t> captureRgb() {
     const std::vector<std::uint8_t> dump = captureDump();
-    const std::uint8_t* dac = dump.data() + kScreenWidth * kScreenHeight;
+    const std::vector<std::uint8_t> palette =
+        capturePalette(dump.data() + kScreenWidth * kScreenHeight);
     std::vector<std::uint8_t> rgb(std::size_t{kScreenWidth} * kScreenHeight * 3);
     for (std::size_t pixel = 0; pixel < std::size_t{kScreenWidth} * kScreenHeight; ++pixel) {
-        const std::uint8_t* entry = dac + dump[pixel] * 3;
-        for (std::size_t component = 0; component < 3; ++component) {
-            rgb[pixel * 3 + component] = dacComponentTo8Bits(entry[component]);
-        }
+        const std::uint8_t* entry = palette.data() + dump[pixel] * 3;
+        std::copy(entry, entry + 3, rgb.begin() + static_cast<std::ptrdiff_t>(pixel * 3));
     }
     return rgb;
 }

@@ -57,6 +57,7 @@ void writeCaptures(SimState& sim, std::uint64_t tick) {
 }
 
 void mixFrameAudio(SimState& sim) {
+    sim.audioMixed = false;
     if (!sim.audioOpen || sim.audioCallback == nullptr) {
         return;
     }
@@ -69,6 +70,7 @@ void mixFrameAudio(SimState& sim) {
     if (bytes > 0) {
         sim.audioCallback(sim.audioBuffer.data(), bytes);
     }
+    sim.audioMixed = true;
     // A WAV file has one format: that of its first samples. Output in another (the device
     // reopened with other settings) is mixed, so the program's time runs the same, but not kept.
     if (!sim.wavFormatFixed) {
@@ -79,6 +81,50 @@ void mixFrameAudio(SimState& sim) {
     }
     if (sim.wav.isOpen() && !sim.wav.append(sim.audioBuffer.data(), bytes)) {
         simFail("cannot write ", sim.options.wavFile.c_str());
+    }
+}
+
+std::size_t frameBytes(const AudioFormat& format) {
+    return std::size_t{format.channels} * ((format.bitsPerSample + 7) / 8);
+}
+
+// The screen of this tick, as --snap shows it, and the sound mixed during it. The sound track
+// has one format: while the output is closed or in another, the tick is silent there, so the
+// sound stays in step with the pictures.
+void recordVideoFrame(SimState& sim) {
+    if (sim.options.videoFile.empty()) {
+        return;
+    }
+    VideoWriter& video = sim.video;
+    if (!video.tracksStarted()) {
+        if (sim.audioOpen) {
+            sim.videoAudio = sim.openFormat;
+        }
+        if (!video.startTracks(sim.videoAudio)) {
+            simVideoFail();
+        }
+    }
+    const std::vector<std::uint8_t> dump = captureDump();
+    const std::vector<std::uint8_t> palette = capturePalette(dump.data() + kDumpBytes - 768);
+    const std::uint8_t* samples = nullptr;
+    std::size_t sampleFrames = 0;
+    if (sim.videoAudio) {
+        const AudioFormat& format = *sim.videoAudio;
+        sampleFrames = static_cast<std::size_t>(perFrameTotal(sim.tick, format.rateHz) -
+                                                perFrameTotal(sim.tick - 1, format.rateHz));
+        if (sim.audioMixed && sameFormat(sim.openFormat, format)) {
+            samples = sim.audioBuffer.data();
+        } else {
+            sim.videoSilence.assign(sampleFrames * frameBytes(format),
+                                    format.bitsPerSample == 8 ? 0x80 : 0x00);
+            samples = sim.videoSilence.data();
+        }
+    }
+    if (!video.addFrame(dump.data(), palette.data(), samples, sampleFrames)) {
+        simVideoFail();
+    }
+    if (sim.progress != nullptr) {
+        sim.progress->update(sim.tick, sim.options.closeAfterTick);
     }
 }
 
@@ -111,6 +157,7 @@ void hostIdle() {
     ++sim.tick;
     raiseInterrupt(kTimerVector);
     mixFrameAudio(sim);
+    recordVideoFrame(sim);
     afterTick(sim, sim.tick);
 }
 
