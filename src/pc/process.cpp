@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 #include "pc/adapter.h"
@@ -73,7 +72,8 @@ int processExitStatus() {
 }
 
 void processHalt(int status) {
-    // The trace still ends with the way out, though no exit routine runs.
-    traceEvent("exit " + std::to_string(status));
+    // The trace still ends with the way out, though no exit routine runs; this can be signal
+    // context, so through the sink that only writes.
+    traceHaltEvent(status);
     _exit(status);
 }
