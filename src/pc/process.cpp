@@ -54,6 +54,9 @@ void pcInitialise() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_NODEFER; // the routine may raise another divide error and halt there
     sigaction(SIGFPE, &action, nullptr);
+    // A write beyond the file-size limit then fails with EFBIG, which the writer reports and
+    // cleans up after, instead of ending the process silently.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void processAtExit(void (*routine)()) {
