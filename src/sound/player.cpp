@@ -1,7 +1,5 @@
 // The MOD player over libopenmpt: loading, playback control and the player's status.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <new>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/heap.h"
 #include "pc/host_hooks.h"
@@ -79,9 +78,9 @@ template <typename Call> std::uint16_t guarded(std::uint16_t libraryError, Call 
 }
 
 std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& image) {
-    std::FILE* file = std::fopen(dosHostPath(fileName).c_str(), "rb");
-    if (file == nullptr) {
-        return soundFileErrorCode(errno, FileAccess::Reading);
+    const DosResult file = dosOpenForReading(fileName);
+    if (file.error != 0) {
+        return soundFileErrorCode(file.error, FileAccess::Reading);
     }
     std::uint16_t code = kErrOk;
     try {
@@ -92,21 +91,21 @@ std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& im
                 break;
             }
             image.resize(std::min(used + kReadChunkBytes, kMaxModuleFileBytes));
-            const std::size_t got = std::fread(image.data() + used, 1, image.size() - used, file);
-            used += got;
-            if (std::ferror(file)) {
+            const DosResult got = dosRead(file.value, image.data() + used, image.size() - used);
+            if (got.error != 0) {
                 code = kErrFileRead;
                 break;
             }
-            if (std::feof(file)) {
-                break;
+            used += static_cast<std::size_t>(got.value);
+            if (used < image.size()) {
+                break; // short only at the end of the file
             }
         }
         image.resize(used);
     } catch (const std::bad_alloc&) {
         code = kErrOutOfMemory;
     }
-    std::fclose(file);
+    dosClose(file.value);
     return code;
 }
 
