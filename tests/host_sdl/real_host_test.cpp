@@ -11,6 +11,7 @@
 
 #include "data/exit_page.h"
 #include "pc/adapter.h"
+#include "pc/little_endian.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
 #include "vortelix_version.h"
@@ -126,8 +127,8 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
     EXPECT_EQ(bytes.size() % 4, 0u) << "not whole 16-bit stereo frames";
     int loudest = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto sample =
-            static_cast<std::int16_t>(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
+        const auto sample = static_cast<std::int16_t>(
+            readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << "only silence reached the output";

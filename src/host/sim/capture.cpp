@@ -18,10 +18,6 @@ bool writeBytes(const std::string& path, const std::uint8_t* bytes, std::size_t 
     return std::fclose(file) == 0 && written;
 }
 
-std::uint8_t shown(std::uint8_t sixBits) {
-    return static_cast<std::uint8_t>((sixBits << 2) | (sixBits >> 4));
-}
-
 bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
@@ -62,15 +58,22 @@ std::vector<std::uint8_t> captureDump() {
     return dump;
 }
 
+std::vector<std::uint8_t> capturePalette(const std::uint8_t* dac) {
+    std::vector<std::uint8_t> palette(kDacBytes);
+    for (std::size_t i = 0; i < kDacBytes; ++i) {
+        palette[i] = dacComponentTo8Bits(dac[i]);
+    }
+    return palette;
+}
+
 std::vector<std::uint8_t> captureRgb() {
     const std::vector<std::uint8_t> dump = captureDump();
-    const std::uint8_t* dac = dump.data() + kScreenWidth * kScreenHeight;
+    const std::vector<std::uint8_t> palette =
+        capturePalette(dump.data() + kScreenWidth * kScreenHeight);
     std::vector<std::uint8_t> rgb(std::size_t{kScreenWidth} * kScreenHeight * 3);
     for (std::size_t pixel = 0; pixel < std::size_t{kScreenWidth} * kScreenHeight; ++pixel) {
-        const std::uint8_t* entry = dac + dump[pixel] * 3;
-        for (std::size_t component = 0; component < 3; ++component) {
-            rgb[pixel * 3 + component] = shown(entry[component]);
-        }
+        const std::uint8_t* entry = palette.data() + dump[pixel] * 3;
+        std::copy(entry, entry + 3, rgb.begin() + static_cast<std::ptrdiff_t>(pixel * 3));
     }
     return rgb;
 }

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kBadOptionsStatus = 2;
 constexpr int kHostFailureStatus = 3;
+constexpr int kVideoFailureStatus = 1;
+bool videoFailed = false;
 
 void writeTraceLine(const std::string& event) {
     SimState& sim = simState();
@@ -37,10 +39,23 @@ void simExitRoutine() {
     if (sim.wav.isOpen() && !sim.wav.close(sim.wavFormat)) {
         std::fprintf(stderr, "vortelix-sim: cannot write %s\n", sim.options.wavFile.c_str());
     }
-    writeTraceLine("exit " + std::to_string(processExitStatus()));
+    if (sim.progress != nullptr) {
+        sim.progress->end();
+    }
+    int status = processExitStatus();
+    const bool videoFailsNow = !videoFailed && sim.video.good() && !sim.video.finish();
+    if (videoFailsNow) {
+        std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+        status = kVideoFailureStatus;
+    }
+    writeTraceLine("exit " + std::to_string(status));
     if (sim.trace != nullptr) {
         std::fclose(sim.trace);
         sim.trace = nullptr;
+    }
+    if (videoFailsNow) {
+        videoFailed = true;
+        processExit(kVideoFailureStatus); // the routines still to run go on with this status
     }
 }
 
@@ -76,6 +91,17 @@ void simFail(const char* message, const char* detail) {
     processExit(kHostFailureStatus);
 }
 
+void simVideoFail() {
+    SimState& sim = simState();
+    if (sim.progress != nullptr) {
+        sim.progress->end();
+    }
+    std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+    videoFailed = true;
+    sim.video.abandon();
+    processExit(kVideoFailureStatus);
+}
+
 void simMain(int argc, char** argv, void (*program)()) {
     pcInitialise();
     std::string error;
@@ -91,6 +117,15 @@ void simMain(int argc, char** argv, void (*program)()) {
     if (options->action == SimAction::Version) {
         std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
         processExit(0);
+    }
+    // The video goes where the user stands, not into the disk.
+    if (!options->videoFile.empty()) {
+        std::error_code failed;
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(options->videoFile, failed);
+        if (!failed) {
+            options->videoFile = absolute.string();
+        }
     }
     // A named folder must be a disk; the current folder is taken as it is, so the program's own
     // "Cannot load graphics" answers a folder without one.
@@ -117,6 +152,13 @@ void simMain(int argc, char** argv, void (*program)()) {
     }
     if (!sim.options.wavFile.empty() && !sim.wav.open(sim.options.wavFile)) {
         badOptions("cannot create " + sim.options.wavFile);
+    }
+    if (!sim.options.videoFile.empty()) {
+        if (!sim.video.open(sim.options.videoFile, sim.options.videoScale)) {
+            simVideoFail();
+        }
+        static ProgressLine progress;
+        sim.progress = &progress;
     }
     traceSetSink(writeTraceLine);
     std::atexit(simExitRoutine);
