@@ -113,6 +113,7 @@ void startFolderPaths(SimOptions& options) {
     fromHere(options.traceFile);
     fromHere(options.wavFile);
     fromHere(options.textFile);
+    fromHere(options.videoFile);
     for (SimCapture& capture : options.captures) {
         fromHere(capture.file);
     }
