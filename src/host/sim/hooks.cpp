@@ -198,6 +198,11 @@ void hostAudioClose() {
     sim.audioCallback = nullptr;
 }
 
+// Audio is mixed at the tick it is heard.
+std::uint32_t hostAudioLatencyFrames() {
+    return 0;
+}
+
 void hostAudioLock() {}
 
 void hostAudioUnlock() {}
