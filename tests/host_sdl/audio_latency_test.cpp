@@ -18,7 +18,7 @@ TEST(AudioUnheardFrames, CountsDownFromTheFillToNothing) {
         {1024, 1024, 1.0, 44100, 0},            // a stalled device reports no latency
         {512, 2048, 0.0, 22050, 2560},
         {0, 1024, 0.0, 48000, 1024},       // before the first fill
-        {1024, 1024, -0.001, 44100, 2092}, // a clock a hair behind the fill
+        {1024, 1024, -0.001, 44100, 2048}, // a fill made after the clock was read
     };
     for (const auto& c : cases) {
         EXPECT_EQ(audioUnheardFrames(c.fillFrames, c.bufferFrames, c.secondsSinceFill, c.rateHz),
