@@ -3,6 +3,7 @@
 // threads, no real input, so two runs with the same options give the same bytes.
 #include <limits>
 
+#include "host/capture/screen_image.h"
 #include "host/sim/capture.h"
 #include "host/sim/state.h"
 #include "host/terminal/setup_stdin.h"
@@ -108,8 +109,7 @@ void recordVideoFrame(SimState& sim) {
             simVideoFail();
         }
     }
-    const std::vector<std::uint8_t> dump = captureDump();
-    const std::vector<std::uint8_t> palette = capturePalette(dump.data() + kDumpBytes - 768);
+    const ScreenImage screen = screenImage();
     const std::uint8_t* samples = nullptr;
     std::size_t sampleFrames = 0;
     if (sim.videoAudio) {
@@ -124,7 +124,7 @@ void recordVideoFrame(SimState& sim) {
             samples = sim.videoSilence.data();
         }
     }
-    if (!video.addFrame(dump.data(), palette.data(), samples, sampleFrames)) {
+    if (!video.addFrame(screen.pixels.data(), screen.palette.data(), samples, sampleFrames)) {
         simVideoFail();
     }
     if (sim.progress != nullptr) {
