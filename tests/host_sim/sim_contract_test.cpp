@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <png.h>
 
+#include "pc/little_endian.h"
 #include "sim_test_pattern.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
@@ -60,14 +61,14 @@ std::vector<std::uint8_t> rgbOf(const std::vector<std::uint8_t>& dump) {
     return rgb;
 }
 
+const std::uint8_t* bytesAt(const std::string& bytes, std::size_t at) {
+    return reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+}
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+    return readLe32(bytesAt(bytes, at));
 }
 std::uint16_t le16(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    return readLe16(bytesAt(bytes, at));
 }
 
 TEST(SimTrace, KeysClockCloseAndExitInOrder) {

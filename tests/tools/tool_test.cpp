@@ -9,6 +9,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "vortelix_version.h"
+
 namespace fs = std::filesystem;
 using libwriter::Bytes;
 
@@ -328,6 +330,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"unknown_command", "shrink @/a.gfx", 2, "usage:"},
                     BadCall{"list_two", "list @/a.gfx @/a.gfx", 2, "usage:"},
                     BadCall{"unknown_option", "extract @/a.gfx @/out --fast", 2, "--fast"},
+                    BadCall{"unknown_option_before_the_command", "--fast list @/a.gfx", 2,
+                            "unknown option --fast"},
+                    BadCall{"list_unknown_short_option", "list -q @/a.gfx", 2, "unknown option -q"},
+                    BadCall{"palette_without_file", "extract @/a.gfx @/out --palette", 2,
+                            "--palette needs a file"},
+                    BadCall{"pack_option_of_extract", "pack --glyphs @/src @/b.gfx", 2,
+                            "unknown option --glyphs"},
                     BadCall{"list_missing", "list @/missing", 1, "cannot open"},
                     BadCall{"list_not_a_library", "list @/notlib", 1, "not a resource library"},
                     BadCall{"extract_into_full", "extract @/a.gfx @/full", 1, "new or empty"},
@@ -338,10 +347,41 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"pack_unwritable", "pack @/src @/none/b.gfx", 1, "cannot write"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(ToolTest, HelpGoesToStandardOutput) {
-    ToolRun help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("pack DIR LIB"), std::string::npos);
+TEST_F(ToolTest, HelpAndVersionGoToStandardOutput) {
+    const struct {
+        const char* arguments;
+        std::string out; // all of stdout, or "" for the usage
+    } cases[] = {{"--help", ""},
+                 {"-h", ""},
+                 {"help", ""},
+                 {"--version", "vortelix-lib " VORTELIX_VERSION "\n"},
+                 {"--version list nothing", "vortelix-lib " VORTELIX_VERSION "\n"}};
+    for (const auto& c : cases) {
+        ToolRun call = run(c.arguments);
+        EXPECT_EQ(call.status, 0) << c.arguments;
+        EXPECT_EQ(call.err, "") << c.arguments;
+        if (c.out.empty()) {
+            EXPECT_TRUE(call.out.starts_with("usage: vortelix-lib")) << call.out;
+            EXPECT_NE(call.out.find("pack DIR LIB"), std::string::npos);
+        } else {
+            EXPECT_EQ(call.out, c.out);
+        }
+    }
+}
+
+TEST_F(ToolTest, ExtractOptionsGoAnywhereAfterTheCommand) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    EXPECT_EQ(run("extract --glyphs " + at("a.gfx") + " " + at("first")).status, 0);
+    EXPECT_EQ(run("extract " + at("a.gfx") + " --glyphs " + at("second")).status, 0);
+    EXPECT_EQ(run("extract " + at("a.gfx") + " " + at("third") + " --glyphs").status, 0);
+    for (const char* out : {"first", "second", "third"}) {
+        bool glyphFolder = false;
+        for (const auto& entry : fs::directory_iterator(root / out)) {
+            glyphFolder = glyphFolder || entry.is_directory();
+        }
+        EXPECT_TRUE(glyphFolder) << out;
+    }
 }
 
 TEST_F(ToolTest, ExtractRefusesUnsafeMemberNames) {

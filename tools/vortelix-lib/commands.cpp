@@ -21,9 +21,7 @@ constexpr std::uint8_t kMaxGlyphSide = 255;
 
 std::string upperCase(std::string text) {
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = static_cast<char>(libFoldCase(static_cast<unsigned char>(c)));
     }
     return text;
 }
@@ -53,12 +51,6 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
     if (!file) {
         throw Error("cannot write " + path.string());
     }
-}
-
-// A palette as the program's loader makes it: missing components 0xFF, extra bytes unread.
-Bytes loadedPalette(Bytes bytes) {
-    bytes.resize(kPaletteBytes, 0xFF);
-    return bytes;
 }
 
 Bytes greyPalette() {
@@ -179,7 +171,7 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
                         std::to_string(palette.size()));
         }
     } else if (const Entry* entry = findEntry(library, kMainPaletteName)) {
-        palette = loadedPalette(memberBytes(library, *entry));
+        palette = loadedPalette(library, *entry);
     } else {
         notes << "no " << kMainPaletteName << " in the library: pictures are shown in grey\n";
         palette = greyPalette();
@@ -213,7 +205,7 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
         std::string kind = upperCase(entry.name);
         if (options.glyphs && endsWith(kind, ".FNT")) {
             try {
-                std::vector<Glyph> glyphs = decodeFont(bytes);
+                std::vector<Glyph> glyphs = decodeFont(library, entry);
                 bool drawable = std::all_of(glyphs.begin(), glyphs.end(), [](const Glyph& g) {
                     return g.width > 0 && g.height > 0;
                 });
@@ -237,7 +229,7 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
         writeFile(out / entry.name, bytes);
         if (endsWith(kind, ".GFX")) {
             try {
-                Picture picture = decodePicture(bytes);
+                Picture picture = decodePicture(library, entry);
                 if (picture.width == 0 || picture.height == 0) {
                     notes << entry.name << ": width or height 0, no PNG written\n";
                 } else {

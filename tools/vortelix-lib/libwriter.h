@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "res/image_format.h"
+#include "res/library_format.h"
+
 namespace libwriter {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -16,11 +19,8 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::uint32_t kMaxPicturePixels = 65531; // the 16-bit record size in memory
-constexpr std::size_t kMaxNameLength = 12;
-constexpr std::size_t kPaletteBytes = 768;
-constexpr std::size_t kEntryBytes = 27;
-constexpr std::size_t kHeaderBytes = 7;
+constexpr std::uint32_t kMaxPicturePixels = kMaxImagePixels; // the 16-bit record size in memory
+constexpr std::size_t kMaxNameLength = kLibNameCompared;
 
 struct Member {
     std::string name;
@@ -47,7 +47,8 @@ Bytes encodePicture(std::uint32_t width, std::uint32_t height, const Bytes& pixe
 inline Bytes encodePicture(const Picture& picture) {
     return encodePicture(picture.width, picture.height, picture.pixels);
 }
-// The picture the program's loader makes of a member (a member cut short fills with 0xFF).
+// The picture the program's loader makes of a member that ends its file (a member cut short
+// fills with 0xFF).
 // Throws when its width x height is above kMaxPicturePixels, which the loader refuses.
 Picture decodePicture(const Bytes& member);
 
@@ -93,5 +94,13 @@ Library readLibrary(const std::string& path);
 Bytes memberBytes(const Library& library, const Entry& entry);
 // The first entry whose name matches, as the program's lookup finds it, or nullptr.
 const Entry* findEntry(const Library& library, const std::string& name);
+
+// An entry decoded as the program's loaders decode it, reading on into the file where the
+// program does (a word that starts at the member's last byte takes the next byte of the file).
+// Throws as decodePicture and decodeFont of a member do.
+Picture decodePicture(const Library& library, const Entry& entry);
+std::vector<Glyph> decodeFont(const Library& library, const Entry& entry);
+// The palette the program's loader makes of an entry (0xFF for every missing component).
+Bytes loadedPalette(const Library& library, const Entry& entry);
 
 } // namespace libwriter

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::uint8_t shown(std::uint8_t sixBits) {
-    return static_cast<std::uint8_t>((sixBits << 2) | (sixBits >> 4));
-}
-
 bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
@@ -40,7 +36,7 @@ bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
 std::vector<std::uint8_t> screenPaletteOf(const std::uint8_t* dac) {
     std::vector<std::uint8_t> palette(kDacBytes);
     for (std::size_t i = 0; i < kDacBytes; ++i) {
-        palette[i] = shown(dac[i]);
+        palette[i] = dacComponentTo8Bits(dac[i]);
     }
     return palette;
 }

@@ -7,8 +7,8 @@
 
 struct ScreenImage {
     std::vector<std::uint8_t> pixels; // 640 x 480 colour indices, row by row without padding
-    std::vector<std::uint8_t>
-        palette; // 256 x (red, green, blue), each 6-bit v as (v << 2) | (v >> 4)
+    // 256 x (red, green, blue) on the 0..255 scale, as dacComponentTo8Bits shows them.
+    std::vector<std::uint8_t> palette;
 };
 
 // The screen now; rows an odd pitch pushes past video memory show colour 0.

@@ -67,7 +67,7 @@ const char* readCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const char* argument = readCommandLine(argc, argv);
-    const std::string installed = diskInstalled(kDiskNames);
+    const std::string installed = diskInstalled(kDiskNames, VORTELIX_DISK_FROM_BIN);
     const std::string disk = diskChoose(argument, kDiskNames, installed);
     std::string error;
     if (!diskEnter(disk, kDiskNames, true, argument == nullptr && disk == installed, error)) {

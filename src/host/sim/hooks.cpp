@@ -20,10 +20,6 @@ extern "C" const int vortelixHostSimHooks = 1;
 
 namespace {
 
-constexpr std::uint8_t kEscMake = 0x01;
-// 59.94 Hz as an exact fraction, so sample and second counts never drift.
-constexpr std::uint64_t kRefreshNumerator = 5994;
-constexpr std::uint64_t kRefreshDenominator = 100;
 // The beam moves this fraction of a frame at every poll of the raster, so a retrace wait ends.
 constexpr std::uint32_t kRasterStepsPerFrame = 128;
 
@@ -31,9 +27,9 @@ bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
     return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
 }
 
-// floor(tick * perSecond / 59.94)
+// floor(tick * perSecond / refresh), exact over any run.
 std::uint64_t perFrameTotal(std::uint64_t tick, std::uint64_t perSecond) {
-    return tick * perSecond * kRefreshDenominator / kRefreshNumerator;
+    return tick * perSecond * DisplayRefreshHz::den / DisplayRefreshHz::num;
 }
 
 bool deliverKeys(SimState& sim, std::uint64_t tick) {
@@ -138,7 +134,7 @@ bool afterTick(SimState& sim, std::uint64_t tick) {
     const bool delivered = deliverKeys(sim, tick);
     if (tick == sim.options.closeAfterTick && !sim.closeRequested) {
         sim.closeRequested = true;
-        keyboardControllerDeliver(kEscMake);
+        keyboardControllerDeliver(kScanEscMake);
         return true;
     }
     return delivered;

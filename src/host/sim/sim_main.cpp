@@ -64,6 +64,21 @@ void simExitRoutine() {
     processExit(kBadOptionsStatus);
 }
 
+// The files the options name stay where the user started, whatever folder the disk is.
+void startFolderPaths(SimOptions& options) {
+    const auto fromHere = [](std::string& path) {
+        if (!path.empty()) {
+            path = std::filesystem::absolute(path).string();
+        }
+    };
+    fromHere(options.traceFile);
+    fromHere(options.wavFile);
+    fromHere(options.textFile);
+    for (SimCapture& capture : options.captures) {
+        fromHere(capture.file);
+    }
+}
+
 } // namespace
 
 SimState& simState() {
@@ -116,6 +131,9 @@ void simMain(int argc, char** argv, void (*program)()) {
     // "Cannot load graphics" answers a folder without one.
     constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
     const bool named = !options->disk.empty();
+    if (named) {
+        startFolderPaths(*options);
+    }
     if (!diskEnter(named ? options->disk : ".", kDiskNames, named, false, error)) {
         std::fprintf(stderr, "vortelix-sim: %s\n", error.c_str());
         processExit(kBadOptionsStatus);
