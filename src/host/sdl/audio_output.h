@@ -7,3 +7,5 @@ void audioHandleEvent(const SDL_Event& event);
 // Reopens a lost output device (at once, then once a second while it fails). Called from
 // hostIdle, never while the audio lock is held.
 void audioService();
+// Closes the output device now, a device kept open for a quick reopen too (the run's end).
+void audioCloseForGood();
