@@ -15,3 +15,5 @@ void audioService();
 // speaker has come secondsSinceFill on since then. Never below 0.
 std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
                                  double secondsSinceFill, std::uint32_t rateHz);
+// Closes the output device now, a device kept open for a quick reopen too (the run's end).
+void audioCloseForGood();
