@@ -1,14 +1,14 @@
 // The MOD player over libopenmpt: loading, playback control and the player's status.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/heap.h"
 #include "pc/host_hooks.h"
@@ -17,6 +17,7 @@
 #include "sound/kit.h"
 #include "sound/mod_format.h"
 #include "sound/player_load.h"
+#include "sound/position_timeline.h"
 #include "sound/sound.h"
 
 // The kit's data for one module; lives in a heap block so the program's heap check covers it.
@@ -53,6 +54,7 @@ std::mutex mutex;
 std::vector<LiveModule> liveModules;
 Module* playing = nullptr;
 PlayerInfo playerInfo;
+PositionTimeline timeline; // of the playing song, guarded by mutex
 
 std::vector<LiveModule>::iterator findLive(ModuleHandle module) {
     return std::find_if(liveModules.begin(), liveModules.end(),
@@ -79,9 +81,9 @@ template <typename Call> std::uint16_t guarded(std::uint16_t libraryError, Call 
 }
 
 std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& image) {
-    std::FILE* file = std::fopen(dosHostPath(fileName).c_str(), "rb");
-    if (file == nullptr) {
-        return soundFileErrorCode(errno, FileAccess::Reading);
+    const DosResult file = dosOpenForReading(fileName);
+    if (file.error != 0) {
+        return soundFileErrorCode(file.error, FileAccess::Reading);
     }
     std::uint16_t code = kErrOk;
     try {
@@ -92,21 +94,21 @@ std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& im
                 break;
             }
             image.resize(std::min(used + kReadChunkBytes, kMaxModuleFileBytes));
-            const std::size_t got = std::fread(image.data() + used, 1, image.size() - used, file);
-            used += got;
-            if (std::ferror(file)) {
+            const DosResult got = dosRead(file.value, image.data() + used, image.size() - used);
+            if (got.error != 0) {
                 code = kErrFileRead;
                 break;
             }
-            if (std::feof(file)) {
-                break;
+            used += static_cast<std::size_t>(got.value);
+            if (used < image.size()) {
+                break; // short only at the end of the file
             }
         }
         image.resize(used);
     } catch (const std::bad_alloc&) {
         code = kErrOutOfMemory;
     }
-    std::fclose(file);
+    dosClose(file.value);
     return code;
 }
 
@@ -119,6 +121,11 @@ std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandl
         return code;
     }
     return moduleFromImage(image.data(), image.size(), module);
+}
+
+PlayedPosition currentPosition(openmpt::module_ext& player) {
+    return PlayedPosition{static_cast<std::uint16_t>(std::max(0, player.get_current_order())),
+                          static_cast<std::uint16_t>(std::max(0, player.get_current_row()))};
 }
 
 // The mixer stops taking samples from the module, if it is the one playing.
@@ -203,6 +210,7 @@ std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/
         module->record->player.set_position_order_row(0, 0);
         playing = module;
         playerInfo = PlayerInfo{};
+        timeline.startSong();
         return kErrOk;
     });
 }
@@ -237,8 +245,13 @@ std::uint16_t playerGetInfo(PlayerInfo** info) {
     return guarded(kErrUndefined, [&]() -> std::uint16_t {
         openmpt::module_ext& player = playing->record->player;
         playerInfo.channelCount = static_cast<std::uint16_t>(player.get_num_channels());
-        playerInfo.position = static_cast<std::uint16_t>(std::max(0, player.get_current_order()));
-        playerInfo.row = static_cast<std::uint16_t>(std::max(0, player.get_current_row()));
+        // What the speaker plays now: the output holds samples mixed after it.
+        const std::uint32_t latencyFrames = hostAudioLatencyFrames();
+        const std::optional<PlayedPosition> heard =
+            latencyFrames > 0 ? timeline.heard(latencyFrames) : std::nullopt;
+        const PlayedPosition at = heard ? *heard : currentPosition(player);
+        playerInfo.position = at.position;
+        playerInfo.row = at.row;
         *info = &playerInfo;
         return kErrOk;
     });
@@ -300,8 +313,12 @@ std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std
     try {
         openmpt::module_ext& player = playing->record->player;
         const auto rate = static_cast<std::int32_t>(rateHz);
-        return channels == 2 ? player.read_interleaved_stereo(rate, frames, samples)
-                             : player.read(rate, frames, samples);
+        const PlayedPosition at = currentPosition(player);
+        const std::size_t rendered = channels == 2
+                                         ? player.read_interleaved_stereo(rate, frames, samples)
+                                         : player.read(rate, frames, samples);
+        timeline.mixed(at, frames); // the mixer fills the rest of the chunk with silence
+        return rendered;
     } catch (...) {
         return 0;
     }
