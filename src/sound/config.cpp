@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "pc/dos_files.h"
+#include "pc/little_endian.h"
 #include "sound/errors.h"
 #include "sound/sound.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr std::size_t kConfigWords = 7;
 constexpr std::size_t kConfigBytes = kConfigWords * 2;
-
-std::uint16_t readWord(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void writeWord(unsigned char* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>(value >> 8);
-}
 
 // The fields in file order, as their raw 16-bit words.
 void storeWord(SoundConfig& config, std::size_t index, std::uint16_t word) {
@@ -99,7 +91,7 @@ std::uint16_t soundReadConfigFile(const char* fileName) {
     // Each word goes in as it is read, so a short file keeps the ones before the short one.
     const auto words = static_cast<std::size_t>(got.value) / 2;
     for (std::size_t i = 0; i < words; ++i)
-        storeWord(soundConfig, i, readWord(bytes + 2 * i));
+        storeWord(soundConfig, i, readLe16(bytes + 2 * i));
     return words < kConfigWords ? kErrUnexpectedEof : kErrOk;
 }
 
@@ -109,7 +101,7 @@ std::uint16_t soundWriteConfigFile(const char* fileName) {
         return soundFileErrorCode(file.error, FileAccess::Other);
     unsigned char bytes[kConfigBytes];
     for (std::size_t i = 0; i < kConfigWords; ++i)
-        writeWord(bytes + 2 * i, loadWord(soundConfig, i));
+        writeLe16(bytes + 2 * i, loadWord(soundConfig, i));
     // One write, as DOS did it: fewer bytes written than asked means the disk is full.
     const DosResult written = dosWrite(file.value, bytes, kConfigBytes);
     // A failed write leaves the old file (or none) as it was, never a part of the new one.

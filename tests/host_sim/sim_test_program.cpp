@@ -26,6 +26,7 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/host_hooks.h"
+#include "pc/little_endian.h"
 #include "pc/ports.h"
 #include "pc/process.h"
 #include "pc/timer.h"
@@ -41,10 +42,6 @@ volatile bool keySeen = false;
 std::uint32_t windowFunction = 0;
 std::uint32_t audioBytes = 0;
 std::int32_t lastClock = 0;
-
-std::uint16_t get16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
 
 void moveWindows(std::uint16_t position) {
     for (std::uint16_t window = 0; window < 2; ++window) {
@@ -125,7 +122,7 @@ void setGraphicsMode() {
     registers.cx = 0x101;
     registers.esdi = info;
     videoInterrupt(registers);
-    windowFunction = get16(info + 12) | (std::uint32_t{get16(info + 14)} << 16);
+    windowFunction = readLe32(info + 12);
 }
 
 void leaveTextPage() {

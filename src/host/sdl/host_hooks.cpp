@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEscMakeCode = 0x01;
-
 struct DisplayState {
     FrameTimeline timeline;
     TickPlanner planner;
@@ -75,7 +73,7 @@ void idleWhileClosing() {
         windowHide();
         windowHidden = true;
     }
-    keyboardControllerDeliver(kEscMakeCode);
+    keyboardControllerDeliver(kScanEscMake);
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
     }
@@ -91,6 +89,12 @@ void hostIdle() {
     TickPlanner& planner = display().planner;
     planner.programReturned(frameNow());
     audioService();
+    // The program is back waiting, so its pass is drawn: shown now, within the pass's frame,
+    // not after the next tick. While ticks are still owed the display is behind; it catches up
+    // before showing anything.
+    if (planner.owedTicks == 0) {
+        windowPresentIfChanged();
+    }
     if (planner.takeTick()) {
         eventsPump(); // no wait follows, which would have looked at them
     } else {
@@ -106,11 +110,6 @@ void hostIdle() {
     }
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
-    }
-    // While ticks are still owed the display is behind; it catches up before showing anything.
-    if (planner.owedTicks == 0) {
-        windowPresentIfChanged();
-        planner.hostWaited(frameNow());
     }
 }
 

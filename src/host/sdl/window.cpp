@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
@@ -252,12 +253,27 @@ bool windowCreate() {
     }
     shown = false;
     presenter = Presenter::Renderer;
+    // Without a GPU the window's own pixels, decided before any renderer could load OpenGL:
+    // Mesa's software rasterizer would map tens of megabytes and start a thread per core.
+    const bool surfaceFirst = surfaceCanBeUsed() && !gpuAvailable();
+    if (surfaceFirst) {
+        if (startSurface()) {
+            return true;
+        }
+        windowDestroy();
+        window = createWindow(scale);
+        if (window == nullptr) {
+            return false;
+        }
+    }
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, 0);
     }
-    if ((renderer == nullptr || rendererIsSoftware(renderer)) && surfaceCanBeUsed()) {
-        // No GPU: a window of its own without the GL context, so SDL gives it plain pixels.
+    if (!surfaceFirst && (renderer == nullptr || rendererIsSoftware(renderer)) &&
+        surfaceCanBeUsed()) {
+        // The GPU draws in software after all (an X server elsewhere): a window of its own without
+        // the GL context, so SDL gives it plain pixels.
         windowDestroy();
         window = createWindow(scale);
         if (window != nullptr && startSurface()) {
