@@ -9,6 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Headers whose own members share the names below (basic_ostream::write, ::flush).
+#include <istream>
+#include <memory>
+#include <ostream>
+
 #define VORTELIX_FORBIDDEN(...) program_code_reaches_the_machine_only_through_src_pc
 
 #define fopen(...) VORTELIX_FORBIDDEN()
