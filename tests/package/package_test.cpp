@@ -230,7 +230,10 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    EXPECT_EQ(readWholeFile(logs / "stderr.txt"), "");
+    // The setup had no terminal to draw on, and says so; nothing else is written.
+    EXPECT_EQ(readWholeFile(logs / "stderr.txt"),
+              "vortelix: the sound setup cannot be shown (standard input is not a terminal); "
+              "its keys are read from standard input\n");
     EXPECT_EQ(fs::file_size(home / ".config/vortelix/VORTELIX.CFG"), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
