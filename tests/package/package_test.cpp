@@ -82,7 +82,10 @@ class Package : public testing::Test {
                                  &out);
         cpackOutput_ = out;
         if (status == 0) {
-            deb_ = root_ / ("vortelix_" VORTELIX_VERSION "_amd64.deb");
+            std::string architecture = commandOutput("dpkg --print-architecture");
+            architecture.erase(architecture.find_last_not_of('\n') + 1);
+            architecture_ = architecture;
+            deb_ = root_ / ("vortelix_" VORTELIX_VERSION "_" + architecture + ".deb");
             shell("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_ / "staging"));
         }
     }
@@ -103,6 +106,7 @@ class Package : public testing::Test {
     static inline fs::path root_;
     static inline fs::path deb_;
     static inline std::string cpackOutput_;
+    static inline std::string architecture_;
 };
 
 TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
@@ -114,7 +118,8 @@ TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
     }
     std::string fields;
     shell("dpkg-deb -f " + quoted(deb_) + " Package Version Architecture", &fields);
-    EXPECT_EQ(fields, "Package: vortelix\nVersion: " VORTELIX_VERSION "\nArchitecture: amd64\n");
+    EXPECT_EQ(fields, "Package: vortelix\nVersion: " VORTELIX_VERSION "\nArchitecture: " +
+                          architecture_ + "\n");
 }
 
 TEST_F(Package, LaysOutEverythingADesktopExpects) {
