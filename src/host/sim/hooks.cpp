@@ -3,6 +3,7 @@
 // threads, no real input, so two runs with the same options give the same bytes.
 #include <limits>
 
+#include "host/capture/screen_image.h"
 #include "host/sim/capture.h"
 #include "host/sim/state.h"
 #include "host/terminal/setup_stdin.h"
@@ -104,8 +105,7 @@ void recordVideoFrame(SimState& sim) {
             simVideoFail();
         }
     }
-    const std::vector<std::uint8_t> dump = captureDump();
-    const std::vector<std::uint8_t> palette = capturePalette(dump.data() + kDumpBytes - 768);
+    const ScreenImage screen = screenImage();
     const std::uint8_t* samples = nullptr;
     std::size_t sampleFrames = 0;
     if (sim.videoAudio) {
@@ -120,7 +120,7 @@ void recordVideoFrame(SimState& sim) {
             samples = sim.videoSilence.data();
         }
     }
-    if (!video.addFrame(dump.data(), palette.data(), samples, sampleFrames)) {
+    if (!video.addFrame(screen.pixels.data(), screen.palette.data(), samples, sampleFrames)) {
         simVideoFail();
     }
     if (sim.progress != nullptr) {
@@ -192,6 +192,11 @@ void hostAudioClose() {
     SimState& sim = simState();
     sim.audioOpen = false;
     sim.audioCallback = nullptr;
+}
+
+// Audio is mixed at the tick it is heard.
+std::uint32_t hostAudioLatencyFrames() {
+    return 0;
 }
 
 void hostAudioLock() {}
