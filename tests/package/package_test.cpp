@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 60s;
 constexpr auto kEndTimeout = 30s;
+constexpr auto kAnswerTimeout = 30s;
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 bool haveTool(const std::string& name) {
@@ -219,6 +220,15 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
     EXPECT_FALSE(window.empty()) << "no window; stdout: " << readWholeFile(logs / "stdout.txt")
                                  << "\nstderr: " << readWholeFile(logs / "stderr.txt");
+    // Where the window itself asks the questions, Enter in the window answers them; where the
+    // answers came from stdin, the configuration is there before the window opens.
+    const fs::path config = home / ".config/vortelix/VORTELIX.CFG";
+    for (auto waited = 0ms; !window.empty() && !fs::exists(config) && waited < kAnswerTimeout;
+         waited += 250ms) {
+        commandOutput("DISPLAY=" + server.display() + " xdotool windowfocus " + window +
+                      " key Return 2>/dev/null");
+        std::this_thread::sleep_for(250ms);
+    }
     kill(child, SIGTERM); // ends the run the program's own way
     int status = -1;
     for (auto waited = 0ms; waited < kEndTimeout; waited += 50ms) {
@@ -236,7 +246,7 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
     EXPECT_EQ(readWholeFile(logs / "stderr.txt"), "");
-    EXPECT_EQ(fs::file_size(home / ".config/vortelix/VORTELIX.CFG"), 14u);
+    EXPECT_EQ(fs::file_size(config), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
     EXPECT_TRUE(fs::is_empty(empty));
