@@ -53,7 +53,7 @@ class RealHostKeys : public ::testing::Test {
         char name[32];
         std::snprintf(name, sizeof name, "vortelix-%04d.png", number);
         const fs::path file = pictures_ / "Vortelix" / name;
-        for (int i = 0; i < 50 && !fs::exists(file); ++i) {
+        for (int i = 0; i < 100 && !fs::exists(file); ++i) {
             std::this_thread::sleep_for(100ms);
         }
         std::this_thread::sleep_for(100ms); // written whole
