@@ -70,21 +70,21 @@ probe=$build/bench/host/bench_key_latency
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
-percent() { awk -v a="$1" -v b="$2" -v s="$window" -v t="$ticks" 'BEGIN { printf "%.2f", 100 * (b - a) / t / s }'; }
+percent() { awk -v a="$1" -v b="$2" -v s="$3" -v t="$ticks" 'BEGIN { printf "%.2f", 100 * (b - a) / t / s }'; }
 now_ms() { date +%s%3N; }
 
 declare -A result
 
 # Samples the program, the sound server and the X server over the window.
-measure() { # name pid
-    local name=$1 pid=$2
+measure() { # name pid [seconds]
+    local name=$1 pid=$2 seconds=${3:-$window}
     local p0 s0 x0 p1 s1 x1
     p0=$(cpu_ticks "$pid"); s0=$(cpu_ticks "$pulse"); x0=$(cpu_ticks "$xserver")
-    sleep "$window"
+    sleep "$seconds"
     p1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "$pulse"); x1=$(cpu_ticks "$xserver")
-    result[$name.cpu]=$(percent "$p0" "$p1")
-    result[$name.server]=$(percent "$s0" "$s1")
-    result[$name.x]=$(percent "$x0" "$x1")
+    result[$name.cpu]=$(percent "$p0" "$p1" "$seconds")
+    result[$name.server]=$(percent "$s0" "$s1" "$seconds")
+    result[$name.x]=$(percent "$x0" "$x1" "$seconds")
     result[$name.rss]=$(awk -v k="$(status_field "$pid" VmRSS)" 'BEGIN { printf "%.1f", k / 1024 }')
     result[$name.threads]=$(status_field "$pid" Threads)
 }
@@ -94,12 +94,19 @@ read -r program startup < <(cd "$disk" && SDL_AUDIODRIVER=pulseaudio \
     "$probe" --start "$work" "$disk" "$build/vortelix")
 pids+=("$program")
 result[vortelix.startup]=$startup
-sleep "$main_screen_from"
+# The intro's pictures fade in and out: the palette changes every frame.
+sleep 1
+measure intro "$program" 15
+sleep $((main_screen_from - 16))
 measure vortelix "$program"
 # Then the song keys, which change the module: after the CPU window, not in it.
 result[vortelix.latency]=$("$probe" "$work" "$disk" 10 || echo "-")
-kill -TERM "$program"
-for _ in $(seq 100); do [ -d "/proc/$program" ] || break; sleep 0.1; done
+# Esc leads to the credits, which fade too, and the end of the run.
+xdotool key Escape
+sleep 1
+measure credits "$program" 15
+for _ in $(seq 300); do [ -d "/proc/$program" ] || break; sleep 0.1; done
+kill -TERM "$program" 2>/dev/null || true
 
 # The module player on the same module, to the same server.
 openmpt123 --quiet --batch --repeat -1 "$disk/$module" \
@@ -121,6 +128,12 @@ for name in vortelix openmpt123; do
     printf '%-11s %9s %9s %9s %8s %8s %10s  %s\n' "$name" "${result[$name.cpu]}" \
         "${result[$name.server]}" "${result[$name.x]}" "${result[$name.rss]}" \
         "${result[$name.threads]}" "${result[$name.startup]}" "${result[$name.latency]}"
+done
+for name in intro credits; do
+    printf '%-11s %9s %9s %9s %8s %8s %10s  (%.2fx the main screen)\n' "  $name" "${result[$name.cpu]}" \
+        "${result[$name.server]}" "${result[$name.x]}" "${result[$name.rss]}" \
+        "${result[$name.threads]}" "" \
+        "$(awk -v a="${result[$name.cpu]}" -v b="${result[vortelix.cpu]}" 'BEGIN { print a / b }')"
 done
 printf '%-11s %9s %9s %9s %8s %8s\n' "ratio" \
     "$(ratio "${result[vortelix.cpu]}" "${result[openmpt123.cpu]}")" \

@@ -70,7 +70,9 @@ void soundSetDefaults() {
 
 std::uint16_t soundFileExists(const char* fileName, std::int16_t* exists) {
     const DosResult file = dosOpenForReading(fileName);
-    *exists = file.error == 0 ? 1 : 0;
+    // Something under the name that is not a file (a FIFO, a device) counts, so that loading it
+    // reports it before the setup asks questions whose answers could not be saved there.
+    *exists = file.error == 0 || file.error == kDosErrorNotAFile ? 1 : 0;
     if (file.error == 0)
         dosClose(file.value);
     return kErrOk;
@@ -102,12 +104,13 @@ std::uint16_t soundWriteConfigFile(const char* fileName) {
         writeLe16(bytes + 2 * i, loadWord(soundConfig, i));
     // One write, as DOS did it: fewer bytes written than asked means the disk is full.
     const DosResult written = dosWrite(file.value, bytes, kConfigBytes);
+    // A failed write leaves the old file (or none) as it was, never a part of the new one.
     if (written.error != 0) {
-        dosClose(file.value);
+        dosCloseDiscarding(file.value);
         return soundFileErrorCode(written.error, FileAccess::Writing);
     }
     if (static_cast<std::size_t>(written.value) < kConfigBytes) {
-        dosClose(file.value);
+        dosCloseDiscarding(file.value);
         return kErrDiskFull;
     }
     const DosResult closed = dosClose(file.value);

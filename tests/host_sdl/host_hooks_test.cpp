@@ -224,4 +224,55 @@ TEST(HostAudio, OpensLocksAndFallsSilentWhenTheRunIsClosed) {
     EXPECT_EXIT(audioOnTheDummyDriver(), ::testing::ExitedWithCode(0), "");
 }
 
+std::atomic<int> otherCalls{0};
+void countOtherCall(std::uint8_t* buffer, std::size_t bytes) {
+    std::fill(buffer, buffer + bytes, std::uint8_t{0x22});
+    ++otherCalls;
+}
+
+// Detection closes the output and the kit opens it again at once: the closed output stops
+// calling its routine, and the next open, of the same format or another, plays the new one.
+void reopenOnTheDummyDriver() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!hostAudioOpen({44100, 2, 16}, countAudioCall) || !waitForCallsAbove(2)) {
+        std::exit(2);
+    }
+    hostAudioClose();
+    int before = audioCalls.load();
+    std::this_thread::sleep_for(150ms);
+    if (audioCalls.load() != before) {
+        std::exit(3); // still playing after the close
+    }
+    const AudioFormat reopened[] = {{44100, 2, 16}, {44100, 2, 16}, {22050, 1, 8}, {44100, 2, 16}};
+    for (const AudioFormat& format : reopened) {
+        otherCalls = 0;
+        before = audioCalls.load();
+        if (!hostAudioOpen(format, countOtherCall)) {
+            std::exit(4);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (otherCalls.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        if (otherCalls.load() < 3) {
+            std::exit(5); // the new routine is not called
+        }
+        if (audioCalls.load() != before) {
+            std::exit(6); // the old one is
+        }
+        hostAudioClose();
+        std::this_thread::sleep_for(50ms);
+        const int closedAt = otherCalls.load();
+        std::this_thread::sleep_for(150ms);
+        if (otherCalls.load() != closedAt) {
+            std::exit(7);
+        }
+    }
+    std::exit(0);
+}
+
+TEST(HostAudio, AClosedOutputOpensAgainWithTheNewRoutine) {
+    EXPECT_EXIT(reopenOnTheDummyDriver(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

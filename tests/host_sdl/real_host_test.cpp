@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/exit_page.h"
+#include "host/sdl/gpu_probe.h"
 #include "pc/adapter.h"
 #include "pc/little_endian.h"
 #include "pc/text_page.h"
@@ -132,6 +133,42 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << "only silence reached the output";
+}
+
+// Without a GPU the window shows the screen through its own pixels, and nothing of OpenGL is
+// loaded to find that out: no GL library mapped, no rasterizer threads.
+TEST_F(RealHost, WithoutAGpuNoOpenGlIsLoaded) {
+    if (renderNodeIn("/dev/dri")) {
+        GTEST_SKIP() << "this machine has a GPU: the renderer is used";
+    }
+    launch();
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(1s); // the intro is drawing and playing
+    const std::string proc = "/proc/" + std::to_string(run_.pid());
+    std::istringstream maps(readWholeFile(proc + "/maps"));
+    std::vector<std::string> glMapped;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* library : {"libGL", "libEGL", "libOpenGL", "_dri.so", "libLLVM"}) {
+            if (line.find(library) != std::string::npos) {
+                glMapped.push_back(line.substr(line.rfind(' ') + 1));
+            }
+        }
+    }
+    EXPECT_TRUE(glMapped.empty()) << (glMapped.empty() ? "" : glMapped.front());
+    std::istringstream status(readWholeFile(proc + "/status"));
+    int threads = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            threads = std::stoi(line.substr(8));
+        }
+    }
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 4) << "the program, SDL's audio and the sound server's client at most";
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << errors();
 }
 
 // Without a desktop there is no VBE display: the program says it cannot set the mode and ends

@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             "keywait", {"--key", "0:1C"}, 0, {{0, "key 1C"}, {0, "got key"}, {0, "exit 0"}}, ""},
         FatalCase{"keywait", {"--key", "1:1C"}, 3, {{0, "exit 3"}}, "frame timer"},
         FatalCase{"divide", {}, 200, {{0, "exit 200"}}, "Divide error"},
+        FatalCase{"divide_traced", {}, 200, {{0, "exit 200"}}, "Divide error"},
         FatalCase{"retrace", {}, 0, {{0, "retrace"}, {0, "exit 0"}}, ""}),
     [](const testing::TestParamInfo<FatalCase>& info) {
         return std::string(info.param.scenario) + std::to_string(info.index);

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pc/little_endian.h"
 #include "res/font_format.h"
@@ -150,16 +153,16 @@ Bytes loadedPalette(const Library& library, const Entry& entry) {
 
 void checkMemberName(const std::string& name) {
     if (name.empty() || name.size() > kMaxNameLength) {
-        throw Error("member name \"" + name + "\" must have 1 to 12 characters");
+        throw Error("member name \"" + shownName(name) + "\" must have 1 to 12 characters");
     }
     for (char c : name) {
         if (c <= ' ' || c > '~' || c == '/' || c == '\\') {
-            throw Error("member name \"" + name +
+            throw Error("member name \"" + shownName(name) +
                         "\" may hold only printable ASCII characters other than '/' and '\\'");
         }
     }
     if (name == "." || name == "..") {
-        throw Error("member name \"" + name + "\" is not allowed");
+        throw Error("member name \"" + shownName(name) + "\" is not allowed");
     }
 }
 
@@ -178,8 +181,8 @@ Bytes libraryBytes(const std::vector<Member>& members) {
         checkMemberName(members[i].name);
         for (std::size_t j = 0; j < i; ++j) {
             if (sameName(members[i].name, members[j].name)) {
-                throw Error("member names \"" + members[j].name + "\" and \"" + members[i].name +
-                            "\" are the same without regard to case");
+                throw Error("member names \"" + shownName(members[j].name) + "\" and \"" +
+                            shownName(members[i].name) + "\" are the same without regard to case");
             }
         }
     }
@@ -210,14 +213,83 @@ Bytes libraryBytes(const std::vector<Member>& members) {
 }
 
 void writeLibrary(const std::string& path, const std::vector<Member>& members) {
-    Bytes bytes = libraryBytes(members);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        throw Error("cannot write " + path);
+    writeFileWhole(path, libraryBytes(members));
+}
+
+void writeFileWhole(const std::string& path, const Bytes& bytes) {
+    std::string pattern = path + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        throw Error("cannot write " + shownName(path) + ": " + std::strerror(errno));
     }
+    // mkstemp makes the file for its owner alone; a library is as readable as any new file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    std::size_t done = 0;
+    while (error == 0 && done < bytes.size()) {
+        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno != EINTR) {
+            error = errno;
+        } else if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(pattern.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(pattern.c_str());
+        throw Error("cannot write " + shownName(path) + ": " + std::strerror(error));
+    }
+}
+
+Bytes readFileBytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw Error("cannot open " + shownName(path) + ": " + std::strerror(errno));
+    }
+    Bytes bytes;
+    std::uint8_t chunk[65536];
+    int error = 0;
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errno;
+        }
+        if (got <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    if (error != 0) {
+        throw Error("cannot read " + shownName(path) + ": " + std::strerror(error));
+    }
+    return bytes;
+}
+
+std::string shownName(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || byte == '\\') {
+            const char* digits = "0123456789ABCDEF";
+            shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+        } else {
+            shown.push_back(c);
+        }
+    }
+    return shown;
 }
 
 Library parseLibrary(Bytes file) {
@@ -245,18 +317,11 @@ Library parseLibrary(Bytes file) {
 }
 
 Library readLibrary(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw Error("cannot open " + path);
-    }
-    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw Error("cannot read " + path);
-    }
+    Bytes bytes = readFileBytes(path);
     try {
         return parseLibrary(std::move(bytes));
     } catch (const Error& error) {
-        throw Error(path + ": " + error.what());
+        throw Error(shownName(path) + ": " + error.what());
     }
 }
 

@@ -71,6 +71,16 @@ Bytes libraryBytes(const std::vector<Member>& members);
 // libraryBytes written to path; throws when the file cannot be written.
 void writeLibrary(const std::string& path, const std::vector<Member>& members);
 
+// Writes the file whole or not at all: a new file of a unique name beside path, renamed over
+// path once every byte is on disk; on any failure it is removed and path is left as it was.
+// Throws naming path and the system's reason.
+void writeFileWhole(const std::string& path, const Bytes& bytes);
+// The whole file; throws naming path and the system's reason.
+Bytes readFileBytes(const std::string& path);
+// name as it may be shown on a terminal: control bytes, DEL, bytes above 0x7E and the backslash
+// as \xNN escapes, so a crafted name can neither move the cursor nor pass for another.
+std::string shownName(const std::string& name);
+
 struct Entry {
     std::string name;    // up to the first NUL of the 13-byte field
     std::int32_t offset; // as stored (signed)

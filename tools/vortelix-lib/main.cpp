@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "vortelix_version.h"
 
+#include <csignal>
 #include <getopt.h>
 #include <iostream>
 #include <string>
@@ -95,6 +96,9 @@ bool readCommand(int argc, char** argv, const option* options, libwriter::Extrac
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG instead of killing the process, so
+    // the half-written file is removed and the reason reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     opterr = 0;
     // "+": the options before the command; the command's own come after it.
     while (true) {

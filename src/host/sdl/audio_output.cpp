@@ -15,12 +15,17 @@ namespace {
 
 constexpr Uint16 kBufferSamples = 1024;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
+// A device closed is kept open, paused, this long: detection opens and closes the output just
+// before the kit opens it again, and a sound server takes tens of milliseconds for each.
+constexpr auto kParkedFor = std::chrono::seconds(2);
 
 AudioFormat openFormat;
 std::atomic<AudioCallback> callback{nullptr};
 std::atomic<std::uint8_t> silenceByte{0};
 SDL_AudioDeviceID device = 0;
-bool wanted = false;     // open as far as the sound kit knows
+bool wanted = false; // open as far as the sound kit knows
+bool parked = false; // closed as far as the kit knows; paused, for an open soon after
+HostClock::time_point parkedUntil{};
 bool deviceLost = false; // SDL reported our device gone
 HostClock::time_point retryAt{};
 int lockDepth = 0;
@@ -76,6 +81,11 @@ void closeDevice() {
         SDL_CloseAudioDevice(device);
         device = 0;
     }
+    parked = false;
+}
+
+bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
+    return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
 }
 
 } // namespace
@@ -94,6 +104,14 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
             return false;
         }
     }
+    if (parked && sameFormat(format, openFormat) && !deviceLost) {
+        callback.store(routine);
+        parked = false;
+        wanted = true;
+        SDL_PauseAudioDevice(device, 0);
+        return true;
+    }
+    closeDevice();
     openFormat = format;
     callback.store(routine);
     if (!openDevice()) {
@@ -113,7 +131,14 @@ std::optional<AudioFormat> audioOutputFormat() {
 }
 
 void hostAudioClose() {
-    closeDevice();
+    if (device != 0 && wanted && !deviceLost) {
+        // Paused first: the callback stops before the kit's routine is let go.
+        SDL_PauseAudioDevice(device, 1);
+        parked = true;
+        parkedUntil = HostClock::now() + kParkedFor;
+    } else {
+        closeDevice();
+    }
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
@@ -135,6 +160,11 @@ std::uint32_t hostAudioLatencyFrames() {
     const double seconds = double(steadyNs() - lastFillNs.load()) / 1e9;
     return audioUnheardFrames(lastFillFrames.load(), deviceBufferFrames.load(), seconds,
                               openFormat.rateHz);
+}
+
+void audioCloseForGood() {
+    hostAudioClose();
+    closeDevice();
 }
 
 // SDL calls the callback with the device's lock held, so this lock keeps the two apart.
@@ -160,7 +190,14 @@ void hostAudioUnlock() {
 }
 
 void audioHandleEvent(const SDL_Event& event) {
-    if (event.adevice.iscapture != 0 || !wanted) {
+    if (event.adevice.iscapture != 0) {
+        return;
+    }
+    if (parked && event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == device) {
+        closeDevice(); // nothing to reopen quickly any more
+        return;
+    }
+    if (!wanted) {
         return;
     }
     if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == device) {
@@ -172,6 +209,9 @@ void audioHandleEvent(const SDL_Event& event) {
 }
 
 void audioService() {
+    if (parked && lockDepth == 0 && HostClock::now() >= parkedUntil) {
+        closeDevice();
+    }
     if (!wanted || lockDepth != 0) {
         return;
     }

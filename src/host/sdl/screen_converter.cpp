@@ -20,6 +20,10 @@ void ScreenConverter::convertRow(int row) {
     for (int x = 0; x < kScreenWidth; ++x) {
         out[x] = colours_[indices[x]];
     }
+}
+
+void ScreenConverter::noteRowEntries(int row) {
+    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     // A byte table first: setting bits in a word per pixel would chain every pixel on the last.
     std::array<std::uint8_t, kDacEntries> seen{};
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -96,7 +100,9 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                 changed = true;
             }
         }
-        if (!changed && !(anyRecoloured && showsRecoloured(row))) {
+        if (changed) {
+            noteRowEntries(row);
+        } else if (!anyRecoloured || !showsRecoloured(row)) {
             continue;
         }
         convertRow(row);

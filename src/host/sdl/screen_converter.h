@@ -45,6 +45,8 @@ class ScreenConverter {
     using EntrySet = std::array<std::uint64_t, kDacEntries / 64>;
 
     void convertRow(int row);
+    // Notes the entries a row shows, after its bytes changed.
+    void noteRowEntries(int row);
     // Takes the new DAC; gives the entries whose colour changed.
     EntrySet takeDac(const std::uint8_t* dac);
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/sdl/audio_output.h"
 #include "host/sdl/window.h"
 #include "pc/host_hooks.h"
 
@@ -12,7 +13,7 @@ namespace {
 bool prepared = false;
 
 void sdlEnd() {
-    hostAudioClose();
+    audioCloseForGood();
     windowDestroy();
     SDL_Quit();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
@@ -30,6 +32,42 @@ void writeTraceLine(const std::string& event) {
     std::fflush(sim.trace); // every line is there even when the process ends abruptly
 }
 
+// The trace file's descriptor, for the halt's line from signal context.
+int traceDescriptor = -1;
+
+// Writes the digits of value at the end of the room before end; gives where they start.
+char* digitsBefore(char* end, unsigned long long value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// "T exit STATUS" by one write(2): the trace's stdio lock may be held by whatever the signal
+// interrupted, and every earlier line is already flushed.
+void writeHaltLine(int status) {
+    if (traceDescriptor < 0) {
+        return;
+    }
+    char line[64];
+    char* end = line + sizeof line;
+    *--end = '\n';
+    const bool negative = status < 0;
+    end = digitsBefore(end, negative ? 0ull - static_cast<unsigned long long>(status)
+                                     : static_cast<unsigned long long>(status));
+    if (negative) {
+        *--end = '-';
+    }
+    static constexpr char kExit[] = " exit ";
+    end -= sizeof kExit - 1;
+    for (std::size_t i = 0; i + 1 < sizeof kExit; ++i) {
+        end[i] = kExit[i];
+    }
+    end = digitsBefore(end, simState().tick);
+    (void)!write(traceDescriptor, end, static_cast<std::size_t>(line + sizeof line - end));
+}
+
 // Runs after the program's own exit routines and before the PC's text page.
 void simExitRoutine() {
     SimState& sim = simState();
@@ -50,6 +88,7 @@ void simExitRoutine() {
     }
     writeTraceLine("exit " + std::to_string(status));
     if (sim.trace != nullptr) {
+        traceDescriptor = -1;
         std::fclose(sim.trace);
         sim.trace = nullptr;
     }
@@ -74,6 +113,7 @@ void startFolderPaths(SimOptions& options) {
     fromHere(options.traceFile);
     fromHere(options.wavFile);
     fromHere(options.textFile);
+    fromHere(options.videoFile);
     for (SimCapture& capture : options.captures) {
         fromHere(capture.file);
     }
@@ -149,6 +189,7 @@ void simMain(int argc, char** argv, void (*program)()) {
         if (sim.trace == nullptr) {
             badOptions("cannot create " + sim.options.traceFile);
         }
+        traceDescriptor = fileno(sim.trace);
     }
     if (!sim.options.wavFile.empty() && !sim.wav.open(sim.options.wavFile)) {
         badOptions("cannot create " + sim.options.wavFile);
@@ -161,6 +202,7 @@ void simMain(int argc, char** argv, void (*program)()) {
         sim.progress = &progress;
     }
     traceSetSink(writeTraceLine);
+    traceSetHaltSink(writeHaltLine);
     std::atexit(simExitRoutine);
     program();
     processExit(0);

@@ -37,13 +37,13 @@ std::string wavHeader(const AudioFormat& format, std::uint64_t dataBytes) {
 }
 
 bool WavWriter::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
+    file_.reset(std::fopen(path.c_str(), "wb"));
     if (file_ == nullptr) {
         return false;
     }
     dataBytes_ = 0;
     const std::string header = wavHeader(AudioFormat{}, 0);
-    return std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+    return std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
 }
 
 bool WavWriter::append(const std::uint8_t* bytes, std::size_t count) {
@@ -51,7 +51,7 @@ bool WavWriter::append(const std::uint8_t* bytes, std::size_t count) {
         return false;
     }
     dataBytes_ += count;
-    return std::fwrite(bytes, 1, count, file_) == count;
+    return std::fwrite(bytes, 1, count, file_.get()) == count;
 }
 
 bool WavWriter::close(const AudioFormat& format) {
@@ -59,10 +59,10 @@ bool WavWriter::close(const AudioFormat& format) {
         return false;
     }
     const std::string header = wavHeader(format, dataBytes_);
-    bool good = (dataBytes_ & 1) == 0 || std::fputc(0, file_) == 0;
-    good = good && std::fseek(file_, 0, SEEK_SET) == 0 &&
-           std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-    good = std::fclose(file_) == 0 && good;
-    file_ = nullptr;
-    return good;
+    std::FILE* file = file_.get();
+    bool good = (dataBytes_ & 1) == 0 || std::fputc(0, file) == 0;
+    good = good && std::fseek(file, 0, SEEK_SET) == 0 &&
+           std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    // Closed here rather than by the owner, to know whether the last writes reached the file.
+    return std::fclose(file_.release()) == 0 && good;
 }
