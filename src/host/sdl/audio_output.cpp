@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr Uint16 kBufferSamples = 1024;
+// 11.6 ms at 44,100 Hz: a song key is heard within 30 ms of the press (the next pass, then the
+// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half
+// the CPU but is heard 10 ms later, past that.
+constexpr Uint16 kBufferSamples = 512;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
 // A device closed is kept open, paused, this long: detection opens and closes the output just
 // before the kit opens it again, and a sound server takes tens of milliseconds for each.
