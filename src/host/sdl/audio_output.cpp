@@ -107,6 +107,9 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
 }
 
 void hostAudioClose() {
+    if (parked) {
+        return; // closed already, and kept for a quick reopen
+    }
     if (device != 0 && wanted && !deviceLost) {
         // Paused first: the callback stops before the kit's routine is let go.
         SDL_PauseAudioDevice(device, 1);
@@ -118,6 +121,10 @@ void hostAudioClose() {
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
+}
+
+SDL_AudioDeviceID audioOutputDevice() {
+    return device;
 }
 
 void audioCloseForGood() {

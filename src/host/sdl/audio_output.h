@@ -7,5 +7,7 @@ void audioHandleEvent(const SDL_Event& event);
 // Reopens a lost output device (at once, then once a second while it fails). Called from
 // hostIdle, never while the audio lock is held.
 void audioService();
+// SDL's device for the output: the one playing, or the one kept after a close; 0 for none.
+SDL_AudioDeviceID audioOutputDevice();
 // Closes the output device now, a device kept open for a quick reopen too (the run's end).
 void audioCloseForGood();
