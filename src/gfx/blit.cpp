@@ -7,6 +7,7 @@
 
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "pc/little_endian.h"
 
 namespace {
 
@@ -100,10 +101,8 @@ void drawImageKeyed(std::uint16_t x, std::uint16_t y, std::uint16_t key, const I
 
 void grabImage(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, Image* image) {
     auto* record = reinterpret_cast<std::uint8_t*>(image);
-    record[0] = static_cast<std::uint8_t>(w);
-    record[1] = static_cast<std::uint8_t>(w >> 8);
-    record[2] = static_cast<std::uint8_t>(h);
-    record[3] = static_cast<std::uint8_t>(h >> 8);
+    writeLe16(record, w);
+    writeLe16(record + 2, h);
     std::uint8_t* pixels = imagePixels(image);
     walkRect(x, y, w, h, [pixels](std::uint8_t* bytes, std::uint32_t count, std::uint32_t index) {
         std::memcpy(pixels + index, bytes, count);

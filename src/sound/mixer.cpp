@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/little_endian.h"
 #include "sound/kit.h"
 
 namespace {
@@ -51,9 +52,7 @@ void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
             // The top byte, offset to unsigned: -32768 is 0, silence 128.
             out[i] = static_cast<std::uint8_t>((sample + 32768) >> 8);
         } else {
-            const auto bits = static_cast<std::uint16_t>(sample);
-            out[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
-            out[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+            writeLe16(out + 2 * i, static_cast<std::uint16_t>(sample));
         }
     }
 }

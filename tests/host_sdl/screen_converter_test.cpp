@@ -32,15 +32,6 @@ std::uint32_t pixelAt(const ScreenConverter& converter, int x, int y) {
     return converter.pixels()[std::size_t(y) * kScreenWidth + x];
 }
 
-TEST(ScreenConverter, SixBitComponentsFillTheWholeScale) {
-    const std::pair<int, int> cases[] = {
-        {0, 0},    {1, 4},    {15, 60},    {16, 65}, {32, 130},
-        {62, 251}, {63, 255}, {0x7F, 255}, {0x40, 0}}; // bits above the six ignored
-    for (const auto& [six, eight] : cases) {
-        EXPECT_EQ(ScreenConverter::expandComponent(std::uint8_t(six)), eight) << six;
-    }
-}
-
 TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     Screen screen;
     screen.setColour(7, 63, 32, 1);

@@ -1,5 +1,6 @@
 #include "host/sdl/audio_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -30,6 +31,16 @@ bool deviceLost = false; // SDL reported our device gone
 HostClock::time_point retryAt{};
 int lockDepth = 0;
 SDL_AudioDeviceID lockedDevice = 0;
+// The last fill, for the latency: its frames and when it was made (steady clock, ns).
+std::atomic<std::uint32_t> lastFillFrames{0};
+std::atomic<std::int64_t> lastFillNs{0};
+std::atomic<std::uint32_t> deviceBufferFrames{0};
+std::atomic<std::uint32_t> deviceFrameBytes{1};
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now().time_since_epoch())
+        .count();
+}
 
 // SDL's audio thread. Once the user asked to end the run, silence at once.
 void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
@@ -39,6 +50,8 @@ void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
         return;
     }
     routine(stream, std::size_t(length));
+    lastFillFrames.store(std::uint32_t(length) / deviceFrameBytes.load());
+    lastFillNs.store(steadyNs());
 }
 
 bool openDevice() {
@@ -55,6 +68,9 @@ bool openDevice() {
         return false;
     }
     silenceByte.store(have.silence);
+    deviceBufferFrames.store(have.samples);
+    deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
+    lastFillFrames.store(0);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -89,6 +105,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     }
     if (parked && sameFormat(format, openFormat) && !deviceLost) {
         callback.store(routine);
+        lastFillFrames.store(0); // nothing of the new routine's is on its way yet
         parked = false;
         wanted = true;
         SDL_PauseAudioDevice(device, 0);
@@ -125,6 +142,24 @@ void hostAudioClose() {
 
 SDL_AudioDeviceID audioOutputDevice() {
     return device;
+}
+
+std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
+                                 double secondsSinceFill, std::uint32_t rateHz) {
+    // A fill made after the clock was read counts as made now.
+    const double played = std::max(secondsSinceFill, 0.0) * double(rateHz);
+    const double unheard = double(fillFrames) + double(bufferFrames) - played;
+    return unheard <= 0 ? 0u : static_cast<std::uint32_t>(unheard);
+}
+
+// SDL says nothing of the sound server's own latency; the device's buffer stands for it.
+std::uint32_t hostAudioLatencyFrames() {
+    if (device == 0 || !wanted) {
+        return 0;
+    }
+    const double seconds = double(steadyNs() - lastFillNs.load()) / 1e9;
+    return audioUnheardFrames(lastFillFrames.load(), deviceBufferFrames.load(), seconds,
+                              openFormat.rateHz);
 }
 
 void audioCloseForGood() {

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEscMakeCode = 0x01;
-
 struct DisplayState {
     FrameTimeline timeline;
     TickPlanner planner;
@@ -77,7 +75,7 @@ void idleWhileClosing() {
         windowHide();
         windowHidden = true;
     }
-    keyboardControllerDeliver(kEscMakeCode);
+    keyboardControllerDeliver(kScanEscMake);
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
     }

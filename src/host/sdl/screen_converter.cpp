@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr std::uint8_t kSixBitMask = 0x3F;
-}
-
 ScreenConverter::ScreenConverter()
     : shown_(std::size_t{kScreenWidth} * kScreenHeight),
       pixels_(std::size_t{kScreenWidth} * kScreenHeight), rowEntries_(kScreenHeight) {
     runs_.reserve(kScreenHeight);
-}
-
-std::uint8_t ScreenConverter::expandComponent(std::uint8_t sixBits) {
-    const std::uint8_t v = sixBits & kSixBitMask;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
 void ScreenConverter::setLayout(PixelLayout layout) {
@@ -56,9 +47,9 @@ ScreenConverter::EntrySet ScreenConverter::takeDac(const std::uint8_t* dac) {
             continue;
         }
         std::memcpy(kept, rgb, 3);
-        colours_[entry] = 0xFF000000u | (std::uint32_t{expandComponent(rgb[0])} << redShift) |
-                          (std::uint32_t{expandComponent(rgb[1])} << 8) |
-                          (std::uint32_t{expandComponent(rgb[2])} << blueShift);
+        colours_[entry] = 0xFF000000u | (std::uint32_t{dacComponentTo8Bits(rgb[0])} << redShift) |
+                          (std::uint32_t{dacComponentTo8Bits(rgb[1])} << 8) |
+                          (std::uint32_t{dacComponentTo8Bits(rgb[2])} << blueShift);
         changed[entry / 64] |= std::uint64_t{1} << (entry % 64);
     }
     return changed;

@@ -40,9 +40,6 @@ class ScreenConverter {
     PixelLayout layout() const { return layout_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
 
-    // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.
-    static std::uint8_t expandComponent(std::uint8_t sixBits);
-
   private:
     // Which of the 256 entries a row shows, a bit each.
     using EntrySet = std::array<std::uint64_t, kDacEntries / 64>;
