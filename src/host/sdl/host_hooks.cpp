@@ -1,14 +1,14 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <thread>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/window.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
@@ -20,30 +20,32 @@
 
 namespace {
 
-struct DisplayState {
+constexpr auto kPausedLook = std::chrono::milliseconds(250);
+
+struct DisplayTiming {
     FrameTimeline timeline;
     TickPlanner planner;
-    DisplayState() {
+    DisplayTiming() {
         timeline.epoch = HostClock::now();
         planner.start(0);
     }
 };
 
 // The virtual display starts running the first time the host is asked about it.
-DisplayState& display() {
-    static DisplayState state;
+DisplayTiming& displayTiming() {
+    static DisplayTiming state;
     return state;
 }
 
 std::int64_t frameNow() {
-    return display().timeline.frameAt(HostClock::now());
+    return displayTiming().timeline.frameAt(HostClock::now());
 }
 
 // Sleeps until the next frame boundary, acting on events as they come; without a window SDL
 // could only poll for them, so then a plain sleep and a look at the queue afterwards.
 void waitForNextBoundary() {
     const HostClock::time_point deadline =
-        display().timeline.frameStart(display().planner.nextBoundary());
+        displayTiming().timeline.frameStart(displayTiming().planner.nextBoundary());
     bool looked = false; // at the events, at least once per idle call
     while (!hostCloseRequested()) {
         const HostClock::time_point now = HostClock::now();
@@ -72,12 +74,43 @@ void waitForNextBoundary() {
 void idleWhileClosing() {
     static bool windowHidden = false;
     if (!windowHidden) {
+        recordingStop(); // what was recorded is kept; the blink that follows is not
         windowHide();
         windowHidden = true;
     }
     keyboardControllerDeliver(kScanEscMake);
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
+    }
+}
+
+// Paused: no tick, the screen as it is (drawn again when the window needs it), until the pause
+// key again or the run ends; then the virtual clock goes on from where it stood.
+void waitWhilePaused() {
+    while (pauseActive() && !hostCloseRequested()) {
+        windowPresentIfChanged();
+        if (!windowExists()) {
+            std::this_thread::sleep_for(kPausedLook);
+            eventsPump();
+            continue;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(kPausedLook.count())) != 0) {
+            eventHandle(event);
+            eventsPump();
+        }
+    }
+    if (pauseActive()) {
+        pauseToggle(); // the run ends: the clock goes on, so it can
+    }
+    displayTiming().timeline.epoch += pauseTakeResumeShift();
+    displayTiming().planner.hostWaited(frameNow());
+}
+
+void raiseTick() {
+    if (timerSynchronised()) {
+        raiseInterrupt(kTimerVector);
+        recordingFrame();
     }
 }
 
@@ -88,7 +121,11 @@ void hostIdle() {
         idleWhileClosing();
         return;
     }
-    TickPlanner& planner = display().planner;
+    if (pauseActive()) {
+        waitWhilePaused();
+        return;
+    }
+    TickPlanner& planner = displayTiming().planner;
     planner.programReturned(frameNow());
     audioService();
     // The program is back waiting, so its pass is drawn: shown now, within the pass's frame,
@@ -110,13 +147,15 @@ void hostIdle() {
             return;
         }
     }
-    if (timerSynchronised()) {
-        raiseInterrupt(kTimerVector);
-    }
+    raiseTick();
 }
 
+// The time the run stood paused does not count, so the elapsed-time readout stands with it.
 std::int32_t hostCalendarSeconds() {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    const auto now = std::chrono::system_clock::now() -
+                     std::chrono::duration_cast<std::chrono::system_clock::duration>(pausedTotal());
+    return static_cast<std::int32_t>(
+        std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
 bool hostDisplayAvailable() {
@@ -134,14 +173,16 @@ void hostVideoModeChanged() {
 }
 
 double hostRasterPhase() {
-    return display().timeline.phaseAt(HostClock::now());
+    return displayTiming().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when both ends are one; otherwise it reads keys from stdin.
+// The dialog draws on the terminal when it can; otherwise one line says why and it reads keys
+// from stdin, so that a run waiting for them does not look like a hang.
 void hostRunSetupDialog(SetupDialog* dialog) {
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-        setupRunOnTerminal(dialog);
-    } else {
-        setupRunOnStdin(dialog);
+    const TerminalSetup terminal = setupRunOnTerminal(dialog);
+    if (terminal == TerminalSetup::Shown) {
+        return;
     }
+    setupNoTerminalNotice(terminal);
+    setupRunOnStdin(dialog);
 }
