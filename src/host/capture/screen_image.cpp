@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pc/adapter.h"
 #include "pc/dac.h"
@@ -69,14 +71,26 @@ std::vector<std::uint8_t> screenRgb(const ScreenImage& image) {
 }
 
 bool writeScreenPng(const std::string& path, const ScreenImage& image) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Written under a unique name beside it and renamed, so the name only ever holds a whole
+    // picture.
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
         return false;
     }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        close(descriptor);
+        unlink(temporary.c_str());
+        return false;
+    }
+    const mode_t mask = umask(0); // mkstemp makes the file private; a picture is as any other
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
     const bool written = writePng(file, screenRgb(image));
     const bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) {
-        std::remove(path.c_str());
+    if (!(written && closed) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
         return false;
     }
     return true;
