@@ -22,6 +22,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "pc/little_endian.h"
+
 namespace {
 
 constexpr int kVideoSlices = 4;
@@ -404,8 +406,7 @@ struct VideoWriter::State {
             }
         } else {
             for (std::size_t i = 0; i < count; ++i) {
-                pendingSamples.push_back(
-                    static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+                pendingSamples.push_back(static_cast<std::int16_t>(readLe16(bytes + 2 * i)));
             }
         }
         const std::size_t frameSamples = std::size_t(audio->frame_size) * audioFormat.channels;

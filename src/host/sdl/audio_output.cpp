@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr Uint16 kBufferSamples = 1024;
+// 11.6 ms at 44,100 Hz: a song key is heard within 30 ms of the press (the next pass, then the
+// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half
+// the CPU but is heard 10 ms later, past that.
+constexpr Uint16 kBufferSamples = 512;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
 // A device closed is kept open, paused, this long: detection opens and closes the output just
 // before the kit opens it again, and a sound server takes tens of milliseconds for each.
@@ -106,6 +109,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     }
     if (parked && sameFormat(format, openFormat) && !deviceLost) {
         callback.store(routine);
+        lastFillFrames.store(0); // nothing of the new routine's is on its way yet
         parked = false;
         wanted = true;
         SDL_PauseAudioDevice(device, 0);
@@ -131,6 +135,9 @@ std::optional<AudioFormat> audioOutputFormat() {
 }
 
 void hostAudioClose() {
+    if (parked) {
+        return; // closed already, and kept for a quick reopen
+    }
     if (device != 0 && wanted && !deviceLost) {
         // Paused first: the callback stops before the kit's routine is let go.
         SDL_PauseAudioDevice(device, 1);
@@ -142,6 +149,10 @@ void hostAudioClose() {
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
+}
+
+SDL_AudioDeviceID audioOutputDevice() {
+    return device;
 }
 
 std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,

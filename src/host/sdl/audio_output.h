@@ -12,6 +12,8 @@ void audioHandleEvent(const SDL_Event& event);
 // Reopens a lost output device (at once, then once a second while it fails). Called from
 // hostIdle, never while the audio lock is held.
 void audioService();
+// SDL's device for the output: the one playing, or the one kept after a close; 0 for none.
+SDL_AudioDeviceID audioOutputDevice();
 
 // The sample frames given to the output and not yet heard: the device plays a buffer after the
 // one it holds, so the last fill (fillFrames) starts bufferFrames after it was made, and the

@@ -1,8 +1,6 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <thread>
 
@@ -24,30 +22,30 @@ namespace {
 
 constexpr auto kPausedLook = std::chrono::milliseconds(250);
 
-struct DisplayState {
+struct DisplayTiming {
     FrameTimeline timeline;
     TickPlanner planner;
-    DisplayState() {
+    DisplayTiming() {
         timeline.epoch = HostClock::now();
         planner.start(0);
     }
 };
 
 // The virtual display starts running the first time the host is asked about it.
-DisplayState& display() {
-    static DisplayState state;
+DisplayTiming& displayTiming() {
+    static DisplayTiming state;
     return state;
 }
 
 std::int64_t frameNow() {
-    return display().timeline.frameAt(HostClock::now());
+    return displayTiming().timeline.frameAt(HostClock::now());
 }
 
 // Sleeps until the next frame boundary, acting on events as they come; without a window SDL
 // could only poll for them, so then a plain sleep and a look at the queue afterwards.
 void waitForNextBoundary() {
     const HostClock::time_point deadline =
-        display().timeline.frameStart(display().planner.nextBoundary());
+        displayTiming().timeline.frameStart(displayTiming().planner.nextBoundary());
     bool looked = false; // at the events, at least once per idle call
     while (!hostCloseRequested()) {
         const HostClock::time_point now = HostClock::now();
@@ -105,8 +103,8 @@ void waitWhilePaused() {
     if (pauseActive()) {
         pauseToggle(); // the run ends: the clock goes on, so it can
     }
-    display().timeline.epoch += pauseTakeResumeShift();
-    display().planner.hostWaited(frameNow());
+    displayTiming().timeline.epoch += pauseTakeResumeShift();
+    displayTiming().planner.hostWaited(frameNow());
 }
 
 void raiseTick() {
@@ -127,7 +125,7 @@ void hostIdle() {
         waitWhilePaused();
         return;
     }
-    TickPlanner& planner = display().planner;
+    TickPlanner& planner = displayTiming().planner;
     planner.programReturned(frameNow());
     audioService();
     // The program is back waiting, so its pass is drawn: shown now, within the pass's frame,
@@ -175,14 +173,16 @@ void hostVideoModeChanged() {
 }
 
 double hostRasterPhase() {
-    return display().timeline.phaseAt(HostClock::now());
+    return displayTiming().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when both ends are one; otherwise it reads keys from stdin.
+// The dialog draws on the terminal when it can; otherwise one line says why and it reads keys
+// from stdin, so that a run waiting for them does not look like a hang.
 void hostRunSetupDialog(SetupDialog* dialog) {
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-        setupRunOnTerminal(dialog);
-    } else {
-        setupRunOnStdin(dialog);
+    const TerminalSetup terminal = setupRunOnTerminal(dialog);
+    if (terminal == TerminalSetup::Shown) {
+        return;
     }
+    setupNoTerminalNotice(terminal);
+    setupRunOnStdin(dialog);
 }
