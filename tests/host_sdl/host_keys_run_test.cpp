@@ -147,15 +147,29 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     const DecodedPng resumed = screenshot(3);
     EXPECT_FALSE(resumed.pixels == paused.pixels) << "the run did not go on";
 
-    // The main screen: had F5 reached the program, its button would be drawn pressed.
-    std::this_thread::sleep_for(22s);
-    const DecodedPng main = screenshot(4);
+    // The main screen, as the headless runner draws it with no song chosen: had F5 reached the
+    // program, its button would be drawn pressed. Button F1 tells when the main screen is up
+    // (the intro takes longer on a busy machine).
     const fs::path sim = makeTempDir();
     fs::copy(disk_->path(), sim, fs::copy_options::recursive);
     const SimResult snap = runSim(sim, {"--snap", std::to_string(kMainScreenTick) + ":main.png",
                                         "--frames", std::to_string(kMainScreenTick)});
     ASSERT_EQ(snap.status, 0) << snap.err;
     const DecodedPng expected = decodePng(sim / "main.png");
+    const auto buttonF1 = [](const DecodedPng& png) {
+        return region(png, kButtonX, kButtonY - 4 * 40, kButtonWidth, kButtonHeight);
+    };
+    int shots = 3;
+    DecodedPng main;
+    for (auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < 120s;) {
+        std::this_thread::sleep_for(2s);
+        main = screenshot(++shots);
+        if (buttonF1(main) == buttonF1(expected)) {
+            break;
+        }
+    }
+    ASSERT_TRUE(buttonF1(main) == buttonF1(expected)) << "no main screen";
     EXPECT_TRUE(region(main, kButtonX, kButtonY, kButtonWidth, kButtonHeight) ==
                 region(expected, kButtonX, kButtonY, kButtonWidth, kButtonHeight))
         << "button F5 is not as the main screen shows it with no song chosen";
@@ -163,16 +177,19 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     // Paused on the main screen, the readouts and the scroll text stand.
     xdotool("key Pause");
     std::this_thread::sleep_for(300ms);
-    const DecodedPng mainPaused = screenshot(5);
+    const DecodedPng mainPaused = screenshot(++shots);
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(screenshot(6).pixels == mainPaused.pixels) << "the readouts ran on while paused";
+    EXPECT_TRUE(screenshot(++shots).pixels == mainPaused.pixels)
+        << "the readouts ran on while paused";
     xdotool("key Pause");
 
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->status, 0);
-    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0007.png"));
+    char next[32];
+    std::snprintf(next, sizeof next, "vortelix-%04d.png", shots + 1);
+    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / next));
 }
 
 } // namespace
