@@ -7,6 +7,7 @@
 #include "real_host_runner.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
+#include "support/video_reader.h"
 
 namespace {
 
@@ -190,6 +191,50 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     char next[32];
     std::snprintf(next, sizeof next, "vortelix-%04d.png", shots + 1);
     EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / next));
+}
+
+// Ctrl+Shift+F5 twice: a recording of what ran between, in the headless runner's format, with
+// the sound the output played beside it.
+TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    std::this_thread::sleep_for(1s);
+    xdotool("key ctrl+shift+F5");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(title(), "Vortelix - recording");
+    std::this_thread::sleep_for(3s);
+    xdotool("key ctrl+shift+F5");
+    const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
+    for (int i = 0; i < 100 && !fs::exists(file); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms); // the title follows the file
+    EXPECT_EQ(title(), "Vortelix");
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << readWholeFile(disk_->path() / "stderr.txt");
+
+    const DecodedVideo video = decodeVideo(file, {1});
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_EQ(video.width, kWidth);
+    EXPECT_EQ(video.height, kHeight);
+    // Three seconds at 59.94 frames a second, less what a busy machine could not show.
+    EXPECT_GT(video.frameCount, 60u);
+    EXPECT_LT(video.frameCount, 300u);
+    EXPECT_EQ(video.audioCodec, "flac");
+    EXPECT_EQ(video.sampleRate, 44100);
+    EXPECT_EQ(video.channels, 2);
+    const double pictureSeconds = video.frameCount * 1001.0 / 60000;
+    const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+    EXPECT_NEAR(soundSeconds, pictureSeconds, 1001.0 / 60000) << "every tick has its sound";
+    ASSERT_EQ(video.frames.size(), 1u);
+    EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
+    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0002.mkv"));
 }
 
 } // namespace
