@@ -3,8 +3,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "pc/adapter.h"
 #include "pc/dac.h"
@@ -71,26 +69,16 @@ std::vector<std::uint8_t> screenRgb(const ScreenImage& image) {
 }
 
 bool writeScreenPng(const std::string& path, const ScreenImage& image) {
-    // Written under a unique name beside it and renamed, so the name only ever holds a whole
-    // picture.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        return false;
-    }
-    std::FILE* file = fdopen(descriptor, "wb");
+    // Written under another name first, so no one sees half a picture under this one.
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (file == nullptr) {
-        close(descriptor);
-        unlink(temporary.c_str());
         return false;
     }
-    const mode_t mask = umask(0); // mkstemp makes the file private; a picture is as any other
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
     const bool written = writePng(file, screenRgb(image));
     const bool closed = std::fclose(file) == 0;
-    if (!(written && closed) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!(written && closed) || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
         return false;
     }
     return true;
