@@ -48,6 +48,18 @@ class RealHostKeys : public ::testing::Test {
         return name;
     }
 
+    // The host acts on a key when its next frame comes round, later on a loaded machine.
+    bool titleBecomes(const std::string& wanted) {
+        for (auto waited = 0ms; waited < 5s; waited += 50ms) {
+            if (title() == wanted) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "title stays \"" << title() << "\", not \"" << wanted << "\"";
+        return false;
+    }
+
     // Ctrl+F5, then the screenshot it saved: vortelix-000N.png in the capture folder.
     DecodedPng screenshot(int number) {
         xdotool("key ctrl+F5");
@@ -134,8 +146,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     std::this_thread::sleep_for(3s); // into the intro, where every frame changes the screen
 
     xdotool("key Pause");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(title(), "Vortelix - paused");
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
     const DecodedPng paused = screenshot(1);
     EXPECT_EQ(windowMismatches(paused), 0) << "the screenshot is what the window shows";
     std::this_thread::sleep_for(1500ms);
@@ -177,7 +188,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
 
     // Paused on the main screen, the readouts and the scroll text stand.
     xdotool("key Pause");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
     const DecodedPng mainPaused = screenshot(++shots);
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(screenshot(++shots).pixels == mainPaused.pixels)
