@@ -1,8 +1,6 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <thread>
 
@@ -137,11 +135,13 @@ double hostRasterPhase() {
     return displayTiming().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when both ends are one; otherwise it reads keys from stdin.
+// The dialog draws on the terminal when it can; otherwise one line says why and it reads keys
+// from stdin, so that a run waiting for them does not look like a hang.
 void hostRunSetupDialog(SetupDialog* dialog) {
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-        setupRunOnTerminal(dialog);
-    } else {
-        setupRunOnStdin(dialog);
+    const TerminalSetup terminal = setupRunOnTerminal(dialog);
+    if (terminal == TerminalSetup::Shown) {
+        return;
     }
+    setupNoTerminalNotice(terminal);
+    setupRunOnStdin(dialog);
 }
