@@ -4,6 +4,7 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/key_pacing.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window.h"
 #include "pc/keyboard_controller.h"
@@ -19,11 +20,13 @@ bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
            (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+KeyPacer& keyPacer() {
+    static KeyPacer pacer(keyboardControllerDeliver);
+    return pacer;
+}
+
 void deliver(SDL_Scancode key, bool pressed) {
-    const ScanBytes bytes = scanCodeBytes(key, pressed);
-    for (std::size_t i = 0; i < bytes.count; ++i) {
-        keyboardControllerDeliver(bytes.bytes[i]);
-    }
+    keyPacer().send(scanCodeBytes(key, pressed));
 }
 
 void handleKey(const SDL_KeyboardEvent& key) {
@@ -77,6 +80,10 @@ void eventHandle(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+void eventsFramePassed() {
+    keyPacer().framePassed();
 }
 
 void eventsPump() {

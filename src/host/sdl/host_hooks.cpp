@@ -81,10 +81,19 @@ void idleWhileClosing() {
 
 } // namespace
 
+namespace {
+// A frame boundary passed in the last idle call, so the program has since had its frame.
+bool framePassed = false;
+} // namespace
+
 void hostIdle() {
     if (hostCloseRequested()) {
         idleWhileClosing();
         return;
+    }
+    if (framePassed) {
+        framePassed = false;
+        eventsFramePassed();
     }
     TickPlanner& planner = display().planner;
     planner.programReturned(frameNow());
@@ -108,6 +117,7 @@ void hostIdle() {
             return;
         }
     }
+    framePassed = true;
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
     }
