@@ -173,6 +173,25 @@ TEST_F(RealHost, TapsReachTheProgram) {
     expectExitPageOnStdout();
 }
 
+// Another client kills the window, so the X connection goes: the run ends the program's own way
+// at once, says why, and leaves the exit page. Xlib's exit(1) used to run the exit routines into
+// SDL, which waited on the dead server at 70% of a core.
+TEST_F(RealHost, LosingTheDisplayEndsTheRun) {
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(1s); // into the intro's frames
+    xdotool("windowkill " + window);
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count()
+                                  << " s after the display went; stderr: " << errors();
+    EXPECT_EQ(exit->status, 0) << errors();
+    EXPECT_NE(errors().find("vortelix: the connection to the X display was lost; the run ends\n"),
+              std::string::npos)
+        << errors();
+    expectExitPageOnStdout();
+}
+
 // The start-up tune, fading in from the start of the intro, reaches SDL's audio output: its
 // disk driver writes what the device plays, 16-bit stereo as the config asks.
 TEST_F(RealHost, MusicReachesTheAudioOutput) {

@@ -4,6 +4,7 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/display_loss.h"
 #include "host/sdl/key_pacing.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window.h"
@@ -87,8 +88,8 @@ void eventsFramePassed() {
 }
 
 void eventsPump() {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
-        return;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || displayLost()) {
+        return; // nothing more comes from a display whose connection is gone
     }
     // One look at the display connection, then the queue drained without looking again.
     SDL_PumpEvents();
