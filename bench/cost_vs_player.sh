@@ -99,6 +99,11 @@ sleep 1
 measure intro "$program" 15
 sleep $((main_screen_from - 16))
 measure vortelix "$program"
+# What the sound server holds of the program's stream and how long its sink takes to play it:
+# from the mixer writing a sample to the sample being heard.
+result[vortelix.output]=$(pactl list sink-inputs | awk '
+    /Buffer Latency:/ { buffer = $3 } /Sink Latency:/ { sink = $3 }
+    END { printf "%.1f ms (buffer %.1f + sink %.1f)", (buffer + sink) / 1000, buffer / 1000, sink / 1000 }')
 # Then the song keys, which change the module: after the CPU window, not in it.
 result[vortelix.latency]=$("$probe" "$work" "$disk" 10 || echo "-")
 # Esc leads to the credits, which fade too, and the end of the run.
@@ -140,6 +145,8 @@ printf '%-11s %9s %9s %9s %8s %8s\n' "ratio" \
     "$(ratio "${result[vortelix.server]}" "${result[openmpt123.server]}")" "" \
     "$(ratio "${result[vortelix.rss]}" "${result[openmpt123.rss]}")" \
     "$(ratio "${result[vortelix.threads]}" "${result[openmpt123.threads]}")"
+
+echo "vortelix mix to speaker: ${result[vortelix.output]}"
 
 # Headless: the intro, a minute of the main screen and the credits to a WAV file, against the
 # module player rendering the same length; medians of 5 runs each, in this run.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/bank_window.h"
 #include "gfx/display.h"
-#include "gfx/window.h"
 #include "pc/little_endian.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the retrace wait.
 #include "gfx/display.h"
 
-#include "gfx/window.h"
+#include "gfx/bank_window.h"
 #include "pc/bios.h"
 #include "pc/little_endian.h"
 #include "pc/ports.h"

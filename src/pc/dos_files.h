@@ -11,7 +11,7 @@ struct DosResult {
 
 // The error of a name that is there as something other than a regular file (a FIFO, a device,
 // a socket): a disk under DOS held only files, so no DOS error number says it.
-constexpr int kDosErrorNotAFile = -2;
+constexpr int kDosErrorNotAFile = -4096;
 
 // Opens an existing file for reading (a folder opens too and fails at the first read); a FIFO,
 // device or socket under the name is refused at once, without waiting on it.

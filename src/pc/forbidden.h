@@ -2,17 +2,23 @@
 // Force-included into every source of the program's own folders (app, gfx, res, input, data):
 // they reach the machine only through the virtual PC, so the C library's file, console, clock,
 // environment and exit calls fail to compile there. The headers that declare them come first,
-// so a standard header included later still sees its own declarations.
+// so a standard header included later still sees its own declarations, and the C++ headers whose
+// members share those names (ostream::write, chrono's clock) are read before the names are taken.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <unistd.h>
-
-// Headers whose own members share the names below (basic_ostream::write, ::flush).
+#include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #define VORTELIX_FORBIDDEN(...) program_code_reaches_the_machine_only_through_src_pc
 

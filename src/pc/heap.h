@@ -1,5 +1,6 @@
 #pragma once
 // The program's heap: every block carries guard words so an overrun of a record is caught.
+// Used by the main flow alone (the audio thread never allocates or frees), so it takes no lock.
 #include <cstddef>
 #include <memory>
 #include <new>

@@ -2,6 +2,8 @@
 // where a read may start, the file's end where it may take bytes.
 #include "res/member_cursor.h"
 
+#include "pc/little_endian.h"
+
 namespace {
 
 int byteAt(const MemberCursor& cursor, std::int64_t at) {
@@ -41,5 +43,6 @@ std::int16_t memberReadWord(MemberCursor* cursor) {
     if (low < 0 || high < 0) {
         return -1;
     }
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+    const std::uint8_t word[2] = {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
+    return static_cast<std::int16_t>(readLe16(word));
 }

@@ -40,10 +40,6 @@ void mixerSetMasterVolume(std::uint16_t volume) {
     masterVolume = std::min(volume, kFullVolume);
 }
 
-std::uint16_t mixerMasterVolume() {
-    return masterVolume;
-}
-
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
                   std::uint8_t bitsPerSample, std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i) {

@@ -348,12 +348,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "Version", {"--version"}, "vortelix-sim " VORTELIX_VERSION "\n", true}),
     [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
-#ifdef VORTELIX_SIM_BUILT
 TEST(VortelixSim, RefusesBadOptions) {
     const SimResult result = runSim(makeTempDir(), {"--frames", "x"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("usage: vortelix-sim"), std::string::npos) << result.err;
 }
-#endif
 
 } // namespace

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 60s;
 constexpr auto kEndTimeout = 30s;
+constexpr auto kAnswerTimeout = 30s;
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 bool haveTool(const std::string& name) {
@@ -82,7 +83,10 @@ class Package : public testing::Test {
                                  &out);
         cpackOutput_ = out;
         if (status == 0) {
-            deb_ = root_ / ("vortelix_" VORTELIX_VERSION "_amd64.deb");
+            std::string architecture = commandOutput("dpkg --print-architecture");
+            architecture.erase(architecture.find_last_not_of('\n') + 1);
+            architecture_ = architecture;
+            deb_ = root_ / ("vortelix_" VORTELIX_VERSION "_" + architecture + ".deb");
             shell("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_ / "staging"));
         }
     }
@@ -103,6 +107,7 @@ class Package : public testing::Test {
     static inline fs::path root_;
     static inline fs::path deb_;
     static inline std::string cpackOutput_;
+    static inline std::string architecture_;
 };
 
 TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
@@ -114,7 +119,8 @@ TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
     }
     std::string fields;
     shell("dpkg-deb -f " + quoted(deb_) + " Package Version Architecture", &fields);
-    EXPECT_EQ(fields, "Package: vortelix\nVersion: " VORTELIX_VERSION "\nArchitecture: amd64\n");
+    EXPECT_EQ(fields, "Package: vortelix\nVersion: " VORTELIX_VERSION "\nArchitecture: " +
+                          architecture_ + "\n");
 }
 
 TEST_F(Package, LaysOutEverythingADesktopExpects) {
@@ -214,6 +220,15 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
     EXPECT_FALSE(window.empty()) << "no window; stdout: " << readWholeFile(logs / "stdout.txt")
                                  << "\nstderr: " << readWholeFile(logs / "stderr.txt");
+    // Where the window itself asks the questions, Enter in the window answers them; where the
+    // answers came from stdin, the configuration is there before the window opens.
+    const fs::path config = home / ".config/vortelix/VORTELIX.CFG";
+    for (auto waited = 0ms; !window.empty() && !fs::exists(config) && waited < kAnswerTimeout;
+         waited += 250ms) {
+        commandOutput("DISPLAY=" + server.display() + " xdotool windowfocus " + window +
+                      " key Return 2>/dev/null");
+        std::this_thread::sleep_for(250ms);
+    }
     kill(child, SIGTERM); // ends the run the program's own way
     int status = -1;
     for (auto waited = 0ms; waited < kEndTimeout; waited += 50ms) {
@@ -230,11 +245,8 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    // The setup had no terminal to draw on, and says so; nothing else is written.
-    EXPECT_EQ(readWholeFile(logs / "stderr.txt"),
-              "vortelix: the sound setup cannot be shown (standard input is not a terminal); "
-              "its keys are read from standard input\n");
-    EXPECT_EQ(fs::file_size(home / ".config/vortelix/VORTELIX.CFG"), 14u);
+    EXPECT_EQ(readWholeFile(logs / "stderr.txt"), "");
+    EXPECT_EQ(fs::file_size(config), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
     EXPECT_TRUE(fs::is_empty(empty));

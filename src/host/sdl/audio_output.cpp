@@ -6,12 +6,17 @@
 #include <cstring>
 
 #include "host/sdl/display_clock.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
 #include "pc/host_hooks.h"
 
 namespace {
 
-constexpr Uint16 kBufferSamples = 1024;
+// 11.6 ms at 44,100 Hz: a song key is heard within 30 ms of the press (the next pass, then the
+// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half
+// the CPU but is heard 10 ms later, past that.
+constexpr Uint16 kBufferSamples = 512;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
 // A device closed is kept open, paused, this long: detection opens and closes the output just
 // before the kit opens it again, and a sound server takes tens of milliseconds for each.
@@ -42,11 +47,13 @@ std::int64_t steadyNs() {
 // SDL's audio thread. Once the user asked to end the run, silence at once.
 void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
     AudioCallback routine = callback.load();
-    if (routine == nullptr || hostCloseRequested()) {
+    // Paused, the module stands where it is, so nothing is mixed.
+    if (routine == nullptr || hostCloseRequested() || pauseActive()) {
         std::memset(stream, silenceByte.load(), std::size_t(length));
         return;
     }
     routine(stream, std::size_t(length));
+    recordingTakeSound(stream, std::size_t(length));
     lastFillFrames.store(std::uint32_t(length) / deviceFrameBytes.load());
     lastFillNs.store(steadyNs());
 }
@@ -102,6 +109,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     }
     if (parked && sameFormat(format, openFormat) && !deviceLost) {
         callback.store(routine);
+        lastFillFrames.store(0); // nothing of the new routine's is on its way yet
         parked = false;
         wanted = true;
         SDL_PauseAudioDevice(device, 0);
@@ -119,7 +127,17 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     return true;
 }
 
+std::optional<AudioFormat> audioOutputFormat() {
+    if (!wanted) {
+        return std::nullopt;
+    }
+    return openFormat;
+}
+
 void hostAudioClose() {
+    if (parked) {
+        return; // closed already, and kept for a quick reopen
+    }
     if (device != 0 && wanted && !deviceLost) {
         // Paused first: the callback stops before the kit's routine is let go.
         SDL_PauseAudioDevice(device, 1);
@@ -131,6 +149,10 @@ void hostAudioClose() {
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
+}
+
+SDL_AudioDeviceID audioOutputDevice() {
+    return device;
 }
 
 std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,

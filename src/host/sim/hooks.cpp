@@ -14,10 +14,6 @@
 #include "pc/vectors.h"
 #include "sound/setup_frontend.h"
 
-// Named by the library's link options, so the linker takes this file (and so every hook) whenever
-// the library is linked.
-extern "C" const int vortelixHostSimHooks = 1;
-
 namespace {
 
 // The beam moves this fraction of a frame at every poll of the raster, so a retrace wait ends.
