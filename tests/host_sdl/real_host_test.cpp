@@ -2,6 +2,9 @@
 // SIGINT end the run the program's own way.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -107,6 +110,85 @@ TEST_F(RealHost, KeysReachTheProgram) {
     xdotool("keyup Escape");
     ASSERT_TRUE(exit.has_value()) << "Esc did not end the run";
     EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+// Whether the program opened a file of this name in the folder since the last look (inotify).
+class FileOpens {
+  public:
+    explicit FileOpens(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) {
+            inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        }
+    }
+    ~FileOpens() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool watching() const { return fd_ >= 0; }
+    bool opened(const std::string& name) {
+        alignas(inotify_event) char buffer[4096];
+        bool seen = false;
+        ssize_t got;
+        while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && name == event->name) {
+                    seen = true;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return seen;
+    }
+
+  private:
+    int fd_;
+};
+
+// Taps, a key pressed and released at once (xdotool's key with no delay), reach the program:
+// the program looks at the last byte once a frame, so the host holds each release until the
+// press has had a frame. Once the intro is over (about 17 s), a tap of F3 loads its song and one
+// tap of Esc ends the main loop; the credits lead to a normal exit (about 40 s in all).
+TEST_F(RealHost, TapsReachTheProgram) {
+    FileOpens opens(disk_->path());
+    ASSERT_TRUE(opens.watching());
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    xdotool("windowfocus " + window);
+    std::this_thread::sleep_for(20s);
+    bool loaded = false;
+    for (int tap = 0; tap < 6 && !loaded; ++tap) { // a few, should the intro run late
+        xdotool("key --delay 0 F3");
+        std::this_thread::sleep_for(1s);
+        loaded = opens.opened("RUSH.MOD");
+    }
+    ASSERT_TRUE(loaded) << "a tap of F3 did not change the song";
+    xdotool("key --delay 0 Escape");
+    const std::optional<ChildExit> exit = run_.wait(kNormalRunTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a tap of Esc did not end the run";
+    EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+// Another client kills the window, so the X connection goes: the run ends the program's own way
+// at once, says why, and leaves the exit page. Xlib's exit(1) used to run the exit routines into
+// SDL, which waited on the dead server at 70% of a core.
+TEST_F(RealHost, LosingTheDisplayEndsTheRun) {
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(1s); // into the intro's frames
+    xdotool("windowkill " + window);
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count()
+                                  << " s after the display went; stderr: " << errors();
+    EXPECT_EQ(exit->status, 0) << errors();
+    EXPECT_NE(errors().find("vortelix: the connection to the X display was lost; the run ends\n"),
+              std::string::npos)
+        << errors();
     expectExitPageOnStdout();
 }
 

@@ -116,10 +116,19 @@ void raiseTick() {
 
 } // namespace
 
+namespace {
+// A frame boundary passed in the last idle call, so the program has since had its frame.
+bool framePassed = false;
+} // namespace
+
 void hostIdle() {
     if (hostCloseRequested()) {
         idleWhileClosing();
         return;
+    }
+    if (framePassed) {
+        framePassed = false;
+        eventsFramePassed();
     }
     if (pauseActive()) {
         waitWhilePaused();
@@ -147,6 +156,7 @@ void hostIdle() {
             return;
         }
     }
+    framePassed = true;
     raiseTick();
 }
 

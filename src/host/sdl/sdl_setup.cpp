@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/sdl/audio_output.h"
+#include "host/sdl/display_loss.h"
 #include "host/sdl/window.h"
 #include "pc/host_hooks.h"
 
@@ -14,6 +15,9 @@ bool prepared = false;
 
 void sdlEnd() {
     audioCloseForGood();
+    if (displayLost()) {
+        return; // SDL's video would wait on the dead X connection for ever
+    }
     windowDestroy();
     SDL_Quit();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/sdl/display_loss.h"
 #include "host/sdl/gpu_probe.h"
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
@@ -115,6 +116,7 @@ SDL_Window* createWindow(int scale) {
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
+        displayLossWatch(created);
     }
     return created;
 }
@@ -237,7 +239,29 @@ bool videoStart() {
     return videoState == VideoState::Started;
 }
 
+namespace {
+
+// A window whose X connection is gone is let go without a call: SDL would wait for the dead
+// server for ever.
+void forgetLostWindow() {
+    if (!displayLost()) {
+        return;
+    }
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    drawnSurface = nullptr;
+    presenter = Presenter::Renderer;
+    shown = false;
+}
+
+} // namespace
+
 bool windowCreate() {
+    forgetLostWindow();
+    if (displayLost()) {
+        return false;
+    }
     if (window != nullptr) {
         return true;
     }
@@ -294,10 +318,12 @@ bool windowCreate() {
 }
 
 bool windowExists() {
+    forgetLostWindow();
     return window != nullptr;
 }
 
 void windowShow() {
+    forgetLostWindow();
     if (window == nullptr) {
         return;
     }
@@ -312,6 +338,7 @@ void windowShow() {
 }
 
 void windowHide() {
+    forgetLostWindow();
     if (window != nullptr && shown) {
         SDL_HideWindow(window);
         shown = false;
@@ -319,6 +346,7 @@ void windowHide() {
 }
 
 void windowDestroy() {
+    forgetLostWindow();
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
@@ -344,6 +372,7 @@ void windowSetTitle(const std::string& title) {
 }
 
 void windowToggleFullscreen() {
+    forgetLostWindow();
     if (window == nullptr) {
         return;
     }
@@ -353,6 +382,7 @@ void windowToggleFullscreen() {
 }
 
 void windowHandleEvent(const SDL_Event& event) {
+    forgetLostWindow();
     if (window == nullptr) {
         return;
     }
@@ -453,6 +483,7 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
 } // namespace
 
 void windowPresentIfChanged() {
+    forgetLostWindow();
     if (window == nullptr || !shown || (presenter == Presenter::Renderer && texture == nullptr)) {
         return;
     }
