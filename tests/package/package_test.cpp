@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -245,7 +246,11 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    EXPECT_EQ(readWholeFile(logs / "stderr.txt"), "");
+    // Nothing on stderr but, where the answers come from stdin, the notice that says so.
+    std::istringstream errors(readWholeFile(logs / "stderr.txt"));
+    for (std::string line; std::getline(errors, line);) {
+        EXPECT_TRUE(line.starts_with("vortelix: the sound setup cannot be shown")) << line;
+    }
     EXPECT_EQ(fs::file_size(config), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
