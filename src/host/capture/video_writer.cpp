@@ -13,10 +13,12 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,9 +26,7 @@ extern "C" {
 
 namespace {
 
-// Slices are coded apart, so the encoder's threads share a frame; the file is the same whatever
-// the number of threads.
-constexpr int kVideoSlices = 12;
+constexpr int kVideoSlices = 4;
 constexpr int kMaxEncoderThreads = 8;
 
 std::string avError(int code) {
@@ -48,7 +48,173 @@ using CodecPointer = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePointer = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
 
-int encoderThreads() {
+// Draws indices through the palette (256 x red, green, blue) into a 0RGB32 picture, each pixel
+// scale x scale.
+void drawPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
+                 const std::uint8_t* palette) {
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // 0RGB32: the word 0x00RRGGBB in the machine's byte order.
+        colours[i] = std::uint32_t{palette[3 * i]} << 16 | std::uint32_t{palette[3 * i + 1]} << 8 |
+                     palette[3 * i + 2];
+    }
+    const int width = kCaptureWidth * scale;
+    for (int y = 0; y < kCaptureHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture->data[0] + std::ptrdiff_t(y) * scale *
+                                                                            picture->linesize[0]);
+        const std::uint8_t* source = pixels + std::size_t(y) * kCaptureWidth;
+        for (int x = 0; x < kCaptureWidth; ++x) {
+            std::fill_n(row + x * scale, scale, colours[source[x]]);
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::memcpy(picture->data[0] +
+                            (std::ptrdiff_t(y) * scale + copy) * picture->linesize[0],
+                        row, std::size_t(width) * sizeof(std::uint32_t));
+        }
+    }
+}
+
+// One FFV1 encoder on a thread of its own. Every frame is a key frame, coded without the ones
+// before it, so the lanes take frames in turn and give the same bytes one encoder would; their
+// packets go into the file in frame order.
+class VideoLane {
+  public:
+    ~VideoLane() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // 0, or FFmpeg's error.
+    int open(int scale, bool globalHeader) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+        if (codec == nullptr) {
+            return AVERROR_ENCODER_NOT_FOUND;
+        }
+        scale_ = scale;
+        context_.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* context = context_.get();
+        context->width = kCaptureWidth * scale;
+        context->height = kCaptureHeight * scale;
+        context->pix_fmt = AV_PIX_FMT_0RGB32;
+        context->time_base = AVRational{kVideoRateDenominator, kVideoRateNumerator};
+        context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
+        context->level = 3; // a checksum in every slice
+        context->gop_size = 1;
+        context->thread_count = 1;
+        context->flags |= AV_CODEC_FLAG_BITEXACT;
+        if (globalHeader) {
+            context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "slices", kVideoSlices, 0);
+        const int opened = avcodec_open2(context, codec, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
+            return opened;
+        }
+        picture_.reset(av_frame_alloc());
+        picture_->format = context->pix_fmt;
+        picture_->width = context->width;
+        picture_->height = context->height;
+        const int buffered = av_frame_get_buffer(picture_.get(), 0);
+        if (buffered < 0) {
+            return buffered;
+        }
+        thread_ = std::thread([this] { run(); });
+        return 0;
+    }
+
+    AVCodecContext* context() const { return context_.get(); }
+    bool busy() const { return busy_; }
+
+    // Starts coding the frame on the lane's thread; the lane must not be busy.
+    void start(const std::uint8_t* pixels, const std::uint8_t* palette, std::int64_t pts) {
+        {
+            const std::lock_guard lock(mutex_);
+            pixels_.assign(pixels, pixels + kCapturePixels);
+            palette_.assign(palette, palette + 768);
+            pts_ = pts;
+            pending_ = true;
+            done_ = false;
+        }
+        busy_ = true;
+        wake_.notify_all();
+    }
+
+    // Waits for the frame started last: 0 and its packets, or FFmpeg's error.
+    int wait(std::vector<PacketPointer>& packets) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+        busy_ = false;
+        packets = std::move(packets_);
+        packets_.clear();
+        return result_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || quit_; });
+            if (quit_) {
+                return;
+            }
+            pending_ = false;
+            lock.unlock();
+            const int result = encode();
+            lock.lock();
+            result_ = result;
+            done_ = true;
+            finished_.notify_all();
+        }
+    }
+
+    int encode() {
+        const int writable = av_frame_make_writable(picture_.get());
+        if (writable < 0) {
+            return writable;
+        }
+        drawPicture(picture_.get(), scale_, pixels_.data(), palette_.data());
+        picture_->pts = pts_;
+        const int sent = avcodec_send_frame(context_.get(), picture_.get());
+        if (sent < 0) {
+            return sent;
+        }
+        for (;;) {
+            PacketPointer packet(av_packet_alloc());
+            const int got = avcodec_receive_packet(context_.get(), packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                return 0;
+            }
+            if (got < 0) {
+                return got;
+            }
+            packets_.push_back(std::move(packet));
+        }
+    }
+
+    int scale_ = 1;
+    CodecPointer context_;
+    FramePointer picture_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    // Guarded by mutex_: the frame to code and what came of it.
+    std::vector<std::uint8_t> pixels_, palette_;
+    std::int64_t pts_ = 0;
+    bool pending_ = false, done_ = true, quit_ = false;
+    int result_ = 0;
+    std::vector<PacketPointer> packets_;
+    bool busy_ = false; // the main flow's own: a frame started and not yet waited for
+};
+
+int laneCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, unsigned{kMaxEncoderThreads}));
 }
@@ -61,11 +227,10 @@ struct VideoWriter::State {
     std::string error;
     int scale = 1;
     AVFormatContext* format = nullptr;
-    CodecPointer video;
+    std::vector<std::unique_ptr<VideoLane>> lanes;
     CodecPointer audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    FramePointer picture;
     FramePointer sound;
     PacketPointer packet;
     AudioFormat audioFormat;
@@ -92,7 +257,7 @@ struct VideoWriter::State {
             avformat_free_context(format);
             format = nullptr;
         }
-        video.reset();
+        lanes.clear();
         audio.reset();
         if (!temporaryPath.empty()) {
             std::remove(temporaryPath.c_str());
@@ -111,14 +276,21 @@ struct VideoWriter::State {
             }
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(format, packet.get());
-            if (written < 0) {
-                return fail("cannot write " + path, written);
-            }
-            if (format->pb->error < 0) {
-                return fail("cannot write " + path, format->pb->error);
+            if (!writePacket(packet.get())) {
+                return false;
             }
         }
+    }
+
+    bool writePacket(AVPacket* coded) {
+        const int written = av_interleaved_write_frame(format, coded);
+        if (written < 0) {
+            return fail("cannot write " + path, written);
+        }
+        if (format->pb->error < 0) {
+            return fail("cannot write " + path, format->pb->error);
+        }
+        return true;
     }
 
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
@@ -130,31 +302,14 @@ struct VideoWriter::State {
     }
 
     bool openVideo() {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
-        if (codec == nullptr) {
-            return fail("FFmpeg has no FFV1 encoder");
+        const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+        for (int i = laneCount(); i > 0; --i) {
+            lanes.push_back(std::make_unique<VideoLane>());
+            if (const int opened = lanes.back()->open(scale, globalHeader); opened < 0) {
+                return fail("cannot start the FFV1 encoder", opened);
+            }
         }
-        video.reset(avcodec_alloc_context3(codec));
-        AVCodecContext* context = video.get();
-        context->width = kCaptureWidth * scale;
-        context->height = kCaptureHeight * scale;
-        context->pix_fmt = AV_PIX_FMT_0RGB32;
-        context->time_base = AVRational{kVideoRateDenominator, kVideoRateNumerator};
-        context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
-        context->level = 3; // slices, and a checksum in every one
-        context->thread_count = encoderThreads();
-        context->thread_type = FF_THREAD_SLICE;
-        context->flags |= AV_CODEC_FLAG_BITEXACT;
-        if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
-            context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        }
-        AVDictionary* options = nullptr;
-        av_dict_set_int(&options, "slices", kVideoSlices, 0);
-        const int opened = avcodec_open2(context, codec, &options);
-        av_dict_free(&options);
-        if (opened < 0) {
-            return fail("cannot start the FFV1 encoder", opened);
-        }
+        const AVCodecContext* context = lanes.front()->context();
         videoStream = avformat_new_stream(format, nullptr);
         if (videoStream == nullptr) {
             return fail("cannot add the video track");
@@ -163,13 +318,33 @@ struct VideoWriter::State {
         videoStream->avg_frame_rate = context->framerate;
         videoStream->r_frame_rate = context->framerate;
         avcodec_parameters_from_context(videoStream->codecpar, context);
-        picture.reset(av_frame_alloc());
-        picture->format = context->pix_fmt;
-        picture->width = context->width;
-        picture->height = context->height;
-        const int buffered = av_frame_get_buffer(picture.get(), 0);
-        if (buffered < 0) {
-            return fail("cannot make a picture", buffered);
+        return true;
+    }
+
+    // The lane's frame, waited for, into the file.
+    bool writeLane(VideoLane& lane) {
+        std::vector<PacketPointer> packets;
+        if (const int coded = lane.wait(packets); coded < 0) {
+            return fail("cannot encode", coded);
+        }
+        for (PacketPointer& coded : packets) {
+            av_packet_rescale_ts(coded.get(), lane.context()->time_base, videoStream->time_base);
+            coded->stream_index = videoStream->index;
+            if (!writePacket(coded.get())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every lane's frame, oldest first.
+    bool writeLanes() {
+        const std::size_t count = lanes.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            VideoLane& lane = *lanes[(frames + i) % count];
+            if (lane.busy() && !writeLane(lane)) {
+                return false;
+            }
         }
         return true;
     }
@@ -245,29 +420,6 @@ struct VideoWriter::State {
         pendingSamples.erase(pendingSamples.begin(),
                              pendingSamples.begin() + static_cast<std::ptrdiff_t>(used));
         return true;
-    }
-
-    void drawPicture(const std::uint8_t* pixels, const std::uint8_t* palette) {
-        std::array<std::uint32_t, 256> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            // 0RGB32: the word 0x00RRGGBB in the machine's byte order.
-            colours[i] = std::uint32_t{palette[3 * i]} << 16 |
-                         std::uint32_t{palette[3 * i + 1]} << 8 | palette[3 * i + 2];
-        }
-        const int width = kCaptureWidth * scale;
-        for (int y = 0; y < kCaptureHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(
-                picture->data[0] + std::ptrdiff_t(y) * scale * picture->linesize[0]);
-            const std::uint8_t* source = pixels + std::size_t(y) * kCaptureWidth;
-            for (int x = 0; x < kCaptureWidth; ++x) {
-                std::fill_n(row + x * scale, scale, colours[source[x]]);
-            }
-            for (int copy = 1; copy < scale; ++copy) {
-                std::memcpy(picture->data[0] +
-                                (std::ptrdiff_t(y) * scale + copy) * picture->linesize[0],
-                            row, std::size_t(width) * sizeof(std::uint32_t));
-            }
-        }
     }
 };
 
@@ -367,15 +519,11 @@ bool VideoWriter::addFrame(const std::uint8_t* pixels, const std::uint8_t* palet
         return false;
     }
     State& s = *state_;
-    const int writable = av_frame_make_writable(s.picture.get());
-    if (writable < 0) {
-        return s.fail("cannot make a picture", writable);
-    }
-    s.drawPicture(pixels, palette);
-    s.picture->pts = static_cast<std::int64_t>(s.frames);
-    if (!s.encode(s.video.get(), s.videoStream, s.picture.get())) {
+    VideoLane& lane = *s.lanes[s.frames % s.lanes.size()];
+    if (lane.busy() && !s.writeLane(lane)) {
         return false;
     }
+    lane.start(pixels, palette, static_cast<std::int64_t>(s.frames));
     ++s.frames;
     if (s.audio != nullptr && sampleFrames > 0 && !s.addSamples(samples, sampleFrames)) {
         return false;
@@ -398,7 +546,7 @@ bool VideoWriter::finish() {
                            static_cast<int>(s.pendingSamples.size() / s.audioFormat.channels));
         s.pendingSamples.clear();
     }
-    ok = ok && s.encode(s.video.get(), s.videoStream, nullptr);
+    ok = ok && s.writeLanes();
     if (ok && s.audio != nullptr) {
         ok = s.encode(s.audio.get(), s.audioStream, nullptr);
     }

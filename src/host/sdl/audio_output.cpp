@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "host/sdl/display_clock.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
 #include "pc/host_hooks.h"
 
@@ -45,11 +47,13 @@ std::int64_t steadyNs() {
 // SDL's audio thread. Once the user asked to end the run, silence at once.
 void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
     AudioCallback routine = callback.load();
-    if (routine == nullptr || hostCloseRequested()) {
+    // Paused, the module stands where it is, so nothing is mixed.
+    if (routine == nullptr || hostCloseRequested() || pauseActive()) {
         std::memset(stream, silenceByte.load(), std::size_t(length));
         return;
     }
     routine(stream, std::size_t(length));
+    recordingTakeSound(stream, std::size_t(length));
     lastFillFrames.store(std::uint32_t(length) / deviceFrameBytes.load());
     lastFillNs.store(steadyNs());
 }
@@ -121,6 +125,13 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     wanted = true;
     deviceLost = false;
     return true;
+}
+
+std::optional<AudioFormat> audioOutputFormat() {
+    if (!wanted) {
+        return std::nullopt;
+    }
+    return openFormat;
 }
 
 void hostAudioClose() {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
+
+#include "pc/audio.h"
 
 // Notes an output device that went away or came; the device is reopened by audioService.
 void audioHandleEvent(const SDL_Event& event);
@@ -17,5 +20,7 @@ SDL_AudioDeviceID audioOutputDevice();
 // speaker has come secondsSinceFill on since then. Never below 0.
 std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
                                  double secondsSinceFill, std::uint32_t rateHz);
+// The format the output plays now; nothing while it is closed.
+std::optional<AudioFormat> audioOutputFormat();
 // Closes the output device now, a device kept open for a quick reopen too (the run's end).
 void audioCloseForGood();

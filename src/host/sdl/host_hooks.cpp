@@ -7,6 +7,8 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/window.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
@@ -17,6 +19,8 @@
 #include "sound/setup_frontend.h"
 
 namespace {
+
+constexpr auto kPausedLook = std::chrono::milliseconds(250);
 
 struct DisplayTiming {
     FrameTimeline timeline;
@@ -70,6 +74,7 @@ void waitForNextBoundary() {
 void idleWhileClosing() {
     static bool windowHidden = false;
     if (!windowHidden) {
+        recordingStop(); // what was recorded is kept; the blink that follows is not
         windowHide();
         windowHidden = true;
     }
@@ -79,11 +84,45 @@ void idleWhileClosing() {
     }
 }
 
+// Paused: no tick, the screen as it is (drawn again when the window needs it), until the pause
+// key again or the run ends; then the virtual clock goes on from where it stood.
+void waitWhilePaused() {
+    while (pauseActive() && !hostCloseRequested()) {
+        windowPresentIfChanged();
+        if (!windowExists()) {
+            std::this_thread::sleep_for(kPausedLook);
+            eventsPump();
+            continue;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(kPausedLook.count())) != 0) {
+            eventHandle(event);
+            eventsPump();
+        }
+    }
+    if (pauseActive()) {
+        pauseToggle(); // the run ends: the clock goes on, so it can
+    }
+    displayTiming().timeline.epoch += pauseTakeResumeShift();
+    displayTiming().planner.hostWaited(frameNow());
+}
+
+void raiseTick() {
+    if (timerSynchronised()) {
+        raiseInterrupt(kTimerVector);
+        recordingFrame();
+    }
+}
+
 } // namespace
 
 void hostIdle() {
     if (hostCloseRequested()) {
         idleWhileClosing();
+        return;
+    }
+    if (pauseActive()) {
+        waitWhilePaused();
         return;
     }
     TickPlanner& planner = displayTiming().planner;
@@ -108,13 +147,15 @@ void hostIdle() {
             return;
         }
     }
-    if (timerSynchronised()) {
-        raiseInterrupt(kTimerVector);
-    }
+    raiseTick();
 }
 
+// The time the run stood paused does not count, so the elapsed-time readout stands with it.
 std::int32_t hostCalendarSeconds() {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    const auto now = std::chrono::system_clock::now() -
+                     std::chrono::duration_cast<std::chrono::system_clock::duration>(pausedTotal());
+    return static_cast<std::int32_t>(
+        std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
 bool hostDisplayAvailable() {

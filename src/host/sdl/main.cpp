@@ -23,7 +23,11 @@ constexpr char kUsage[] =
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "Keys: F1-F12 choose a song; keypad + and - change the volume by 1, PgUp and PgDn by 16;\n"
-    "Left and Right go to the previous or next position; Alt+Enter full screen; Esc quits.\n";
+    "Left and Right go to the previous or next position; Alt+Enter full screen; Esc quits.\n"
+    "Keys the window keeps for itself: Ctrl+F5 saves a screenshot (PNG), Ctrl+Shift+F5 (or\n"
+    "Ctrl+Alt+F5 where the desktop passes it on) starts and stops a recording (FFV1 and FLAC\n"
+    "in Matroska), both in $XDG_PICTURES_DIR/Vortelix or ~/Pictures/Vortelix; Pause or\n"
+    "Alt+Pause pauses and resumes.\n";
 
 enum OptionCode : int { kVersion = 256 };
 

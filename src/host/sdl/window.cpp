@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kWindowTitle = "Vortelix";
+std::string windowTitle = "Vortelix";
 constexpr int kMinimumWindowWidth = kScreenWidth / 2;
 constexpr int kMinimumWindowHeight = kScreenHeight / 2;
 // Room left on the desktop for the window's frame and title bar before 2x counts as fitting.
@@ -111,7 +111,7 @@ bool surfaceCanBeUsed() {
 
 SDL_Window* createWindow(int scale) {
     SDL_Window* created = SDL_CreateWindow(
-        kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
@@ -334,6 +334,13 @@ void windowDestroy() {
     drawnSurface = nullptr;
     presenter = Presenter::Renderer;
     shown = false;
+}
+
+void windowSetTitle(const std::string& title) {
+    windowTitle = title;
+    if (window != nullptr) {
+        SDL_SetWindowTitle(window, windowTitle.c_str());
+    }
 }
 
 void windowToggleFullscreen() {
