@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "pc/adapter.h"
+#include "pc/host_hooks.h"
 #include "pc/text_page.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool stdoutIsTerminal() {
 } // namespace
 
 void consoleClear() {
+    hostConsoleClear();
     if (!stdoutIsTerminal()) {
         return;
     }
@@ -25,11 +27,13 @@ void consoleClear() {
 void consoleWrite(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
+    hostConsoleWrite(text);
 }
 
 void consoleWriteError(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+    hostConsoleWrite(text);
 }
 
 void consoleWriteErrorFromInterrupt(const char* text) {
@@ -41,4 +45,5 @@ void consoleShowTextPage() {
         renderTextPage(textMemory(), textCursorRow(), textCursorColumn(), stdoutIsTerminal());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+    hostConsoleShowTextPage();
 }

@@ -9,6 +9,8 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
+#include "host/sdl/setup_window.h"
+#include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
@@ -129,6 +131,8 @@ void hostVideoModeChanged() {
         if (!hostCloseRequested() && windowCreate()) {
             windowShow();
         }
+    } else if (textWindowIsConsole()) {
+        textWindowTextModeSet(); // the window is the console's screen
     } else {
         windowDestroy();
     }
@@ -138,11 +142,12 @@ double hostRasterPhase() {
     return display().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when both ends are one; otherwise it reads keys from stdin.
+// The dialog draws on the terminal when both ends are one; otherwise in the window, and where no
+// window can be had it reads keys from stdin.
 void hostRunSetupDialog(SetupDialog* dialog) {
     if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
         setupRunOnTerminal(dialog);
-    } else {
+    } else if (!textWindowIsConsole() || !setupRunInWindow(dialog)) {
         setupRunOnStdin(dialog);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
+#include "host/sdl/text_screen.h"
 
 // Where the 640x480 screen goes in an output of this many pixels: the largest whole multiple
 // that fits, centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
@@ -41,6 +42,11 @@ void windowHandleEvent(const SDL_Event& event);
 // Presents the screen when video memory or the DAC changed since the last present, or the
 // window needs drawing again.
 void windowPresentIfChanged();
+// Shows the text mode in the window (until windowShow) and presents what changed of it; the
+// picture's cells stay readable until the next call.
+void windowPresentText(const TextPicture& picture);
+// Whether the window is shown and shows the text mode.
+bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
 bool windowPresentsThroughSurface();
 
@@ -48,4 +54,6 @@ bool windowPresentsThroughSurface();
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);
 // Uploads the rows of the converted screen that changed to a 640x480 streaming texture.
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
+                       const std::vector<RowRun>& runs);
+void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
                        const std::vector<RowRun>& runs);
