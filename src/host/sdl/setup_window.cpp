@@ -214,7 +214,11 @@ bool setupRunInWindow(SetupDialog* dialog) {
         console = before;
         return false;
     }
-    SDL_StartTextInput();
+    // The field's characters come as typed text, which SDL delivers on the desktop from the
+    // start of its video; it stays on (turning it off and on again talks to the input method).
+    if (SDL_IsTextInputActive() == SDL_FALSE) {
+        SDL_StartTextInput();
+    }
     while (dialog->status == SetupStatus::Asking) {
         SDL_Event event;
         switch (textWindowWait(event, kWaitMs)) {
@@ -236,7 +240,6 @@ bool setupRunInWindow(SetupDialog* dialog) {
         }
         setupDrawCells(*dialog, console);
     }
-    SDL_StopTextInput();
     console.cursorShown = true;
     return true;
 }
