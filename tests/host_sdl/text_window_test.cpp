@@ -2,8 +2,13 @@
 // window's text mode and its keys answer it, and the text screen a run ends on stays until a key.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -153,8 +158,12 @@ TEST_F(TextWindow, TheSetupDialogIsShownAndAnsweredInTheWindow) {
 }
 
 // Esc cancels the dialog: the program's message is typed on the text screen, "Fatal Error"
-// after it, and the window holds them until a key is pressed; no config is written.
-TEST_F(TextWindow, ACancelledSetupLeavesItsMessageUntilAKey) {
+// after it, and the window holds them until a key is pressed (a modifier alone is none), or
+// until the run is ended; no config is written.
+class TextWindowHold : public TextWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TextWindowHold, ACancelledSetupLeavesItsMessageUntilAKey) {
+    const bool endedBySignal = GetParam();
     fs::remove(disk_->path() / "VORTELIX.CFG");
     launch();
     ASSERT_TRUE(dialogShown()) << "no dialog heading in the window; stderr: " << errors();
@@ -165,16 +174,71 @@ TEST_F(TextWindow, ACancelledSetupLeavesItsMessageUntilAKey) {
                rowStartsWith(rowText(screen, cells, 1, kConsole), 0, "Fatal Error") &&
                rowText(screen, cells, 2, kConsole) == std::string(80, ' ');
     })) << "the message is not on the window's text screen";
-    EXPECT_FALSE(run_.wait(0ms).has_value()) << "the window did not wait for a key";
+    keys("shift");
+    EXPECT_FALSE(run_.wait(200ms).has_value()) << "the window did not wait for a key";
 
-    keys("shift"); // a modifier alone is not a key press
-    keys("space");
+    if (endedBySignal) {
+        ASSERT_TRUE(run_.signal(SIGTERM));
+    } else {
+        keys("space");
+    }
     const std::optional<ChildExit> exit = run_.wait(kExitTimeout);
-    ASSERT_TRUE(exit.has_value()) << "a key did not end the run";
+    ASSERT_TRUE(exit.has_value()) << "the run did not end";
     EXPECT_EQ(exit->status, 0) << errors();
     EXPECT_FALSE(fs::exists(disk_->path() / "VORTELIX.CFG"));
     EXPECT_EQ(readWholeFile(disk_->path() / "stdout.txt"),
               "You must configure the MIDAS Sound System before starting.\nFatal Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TextWindowHold, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "SIGTERM" : "AKey");
+                         });
+
+// A config cut short ends the run with the kit's message. Without a terminal it is typed in the
+// window, which holds it until a key; from a terminal it is left there as before and the
+// program ends at once, no window shown.
+TEST_F(TextWindow, AKitErrorIsShownWhereTheConsoleIs) {
+    const std::string shortConfig(13, '\0');
+    { std::ofstream(disk_->path() / "VORTELIX.CFG", std::ios::binary) << shortConfig; }
+    launch();
+    EXPECT_TRUE(waitForCells([](const ScreenImage& screen, const TextCells& cells) {
+        return rowStartsWith(rowText(screen, cells, 0, kConsole), 0,
+                             "MIDAS Error: Unexpected end of file ") &&
+               rowStartsWith(rowText(screen, cells, 1, kConsole), 0, "Fatal Error ");
+    })) << "the kit's message is not in the window; stderr: "
+        << errors();
+    keys("Return");
+    const std::optional<ChildExit> exit = run_.wait(kExitTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a key did not end the run";
+    EXPECT_EQ(exit->status, 1);
+    EXPECT_EQ(errors(), "MIDAS Error: Unexpected end of file\n");
+
+    // The same from a terminal: a pty is standard input and output.
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(disk_->path().c_str()) != 0) {
+            _exit(126);
+        }
+        setenv("DISPLAY", server().display().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TERM", "xterm", 1);
+        execl(VORTELIX_PATH, VORTELIX_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, std::size_t(got)); // until the program's end closes the pty
+    }
+    close(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(shown.find("MIDAS Error: Unexpected end of file"), std::string::npos) << shown;
+    EXPECT_TRUE(waitForVortelixWindow(server().display(), 1s).empty()) << "a window appeared";
 }
 
 } // namespace

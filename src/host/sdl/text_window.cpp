@@ -1,5 +1,8 @@
 #include "host/sdl/text_window.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "host/sdl/close_request.h"
@@ -104,6 +107,28 @@ void textWindowTextModeSet() {
     }
 }
 
+namespace {
+
+// The next event within waitMs. On X11 the wait is on the connection itself: SDL's own wait
+// (2.26) wakes itself through a second connection, and a wakeup the server reads after the window
+// is destroyed answers BadWindow, which Xlib makes the end of the process.
+bool nextEvent(SDL_Event& event, int waitMs) {
+    const int descriptor = windowEventDescriptor();
+    if (descriptor < 0) {
+        return SDL_WaitEventTimeout(&event, waitMs) != 0;
+    }
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        return true;
+    }
+    pollfd readable{descriptor, POLLIN, 0};
+    poll(&readable, 1, waitMs); // a signal (a close request) cuts it short
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+} // namespace
+
 TextWindowInput textWindowWait(SDL_Event& event, int timeoutMs) {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     while (!hostCloseRequested()) {
@@ -114,7 +139,7 @@ TextWindowInput textWindowWait(SDL_Event& event, int timeoutMs) {
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         const int wait = int(std::min<long long>(left, kCursorBlinkMs));
-        if (SDL_WaitEventTimeout(&event, wait) == 0) {
+        if (!nextEvent(event, wait)) {
             continue;
         }
         switch (event.type) {

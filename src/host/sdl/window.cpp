@@ -10,6 +10,7 @@
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/text_screen.h"
+#include "host/sdl/x11_connection.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -493,6 +494,10 @@ void windowPresentText(const TextPicture& picture) {
         return;
     }
     presentRows(textRenderer().update(textPicture));
+}
+
+int windowEventDescriptor() {
+    return window != nullptr ? x11ConnectionDescriptor(window) : -1;
 }
 
 bool windowShowsText() {

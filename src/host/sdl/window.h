@@ -45,6 +45,9 @@ void windowPresentIfChanged();
 // Shows the text mode in the window (until windowShow) and presents what changed of it; the
 // picture's cells stay readable until the next call.
 void windowPresentText(const TextPicture& picture);
+// The descriptor the window's X connection reads its events from, or -1 (no window, another
+// video driver): a wait on it is a wait for the window's next event.
+int windowEventDescriptor();
 // Whether the window is shown and shows the text mode.
 bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
