@@ -27,7 +27,7 @@ if(missing_files)
   list(JOIN missing_files "\n  " files)
   message(FATAL_ERROR
     "demo disk: modules missing; install the Debian packages ${packages} "
-    "(apt-get install ${packages}). Missing:\n  ${files}")
+    "(apt-get install ${packages}), or configure with -DVORTELIX_DEMO_DISK=OFF. Missing:\n  ${files}")
 endif()
 
 file(MAKE_DIRECTORY ${DISK})

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "data/song_table.h"
 #include "picture.h"
 #include "type.h"
 
+// The faces the pieces draw with; main owns them.
 struct Typefaces {
     Typeface* display = nullptr; // heavy face for the title and the group logo
     Typeface* text = nullptr;    // the bitmap font and the button labels
@@ -28,12 +30,8 @@ constexpr int kPanelFirst = 160, kPanelLast = 223;
 constexpr int kTitleExtraFirst = 224, kTitleExtraLast = 254;
 constexpr int kWhite = 255;
 
-// Where the program draws things on the 640x480 main screen.
-constexpr int kTitleX = 70, kTitleY = 20;
-constexpr int kPanelX = 4, kPanelY = 375;
-constexpr int kStripY = 395, kStripRows = 23, kStripX = 30;
-constexpr int kReadoutY = 435;
-constexpr int kLogoY = 200;
+// Where the program draws things on the 640x480 main screen: the song table's layout.
+constexpr int kPanelX = kFrameImageX, kPanelY = kFrameImageY;
 
 struct NamedPicture {
     std::string name;

@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "preview.h"
+#include "artwork.h"
 
 namespace {
 const char* kUsage =
-    "usage: vortelix-disk-art --display FONTFILE --text FONTFILE --out DIR [--preview DIR]\n"
+    "usage: vortelix-disk-art --display FONTFILE --text FONTFILE --out DIR\n"
     "  writes NAME.GFX.png (indexed), NAME.PAL (768 bytes) and FONT.FNT/XX.png into DIR\n";
+
+struct DiskArt {
+    ColourTable main, logo;
+    std::vector<NamedPicture> pictures;
+    std::map<int, Picture> font;
+};
 
 void check(bool ok, const std::string& what) {
     if (!ok)
@@ -55,9 +63,14 @@ void checkArt(const DiskArt& art, int stripRight) {
         const char* text;
         int inkFrom, inkTo;
     };
-    const Label labels[] = {{30, "pattern :", 30, 116},    {30, "pattern :       of", 147, 180},
-                            {225, "division :", 225, 305}, {350, "volume :", 350, 428},
-                            {473, "time :", 473, 528},     {473, "time :       :", 559, 572}};
+    constexpr int kCell = 30; // two digits
+    const Label labels[] = {
+        {kPatternLabelX, "pattern :", kPatternLabelX, kPositionX - 1},
+        {kPatternLabelX, "pattern :       of", kPositionX + kCell, kSongLengthX - 1},
+        {kDivisionLabelX, "division :", kDivisionLabelX, kDivisionX - 1},
+        {kVolumeLabelX, "volume :", kVolumeLabelX, kVolumeX - 1},
+        {kTimeLabelX, "time :", kTimeLabelX, kMinutesX - 1},
+        {kTimeLabelX, "time :       :", kMinutesX + kCell, kSecondsX - 1}};
     for (const Label& label : labels) {
         std::string text = label.text;
         std::pair<int, int> span = inkSpan(art, text);
@@ -73,11 +86,13 @@ void checkArt(const DiskArt& art, int stripRight) {
                   std::to_string(label.inkTo));
     }
     // The erase of a typed line reaches 30 pixels past its end.
+    constexpr int kEraseOverrun = 30;
     auto width = [&](const std::string& s) { return fontTextWidth(art.font, s); };
     int longest = width("Press the keys from F\xC9 to F\xC9\xCA to switch between the songs.");
-    check(60 + longest - 1 <= stripRight, "the longest scroll line does not fit the strip");
+    check(kStripLeft + kEraseOverrun + longest - 1 <= stripRight,
+          "the longest scroll line does not fit the strip");
     std::printf("font: %d rows, space %d; widest known scroll line %d px (strip allows %d)\n",
-                height, width(" "), longest, stripRight - 59);
+                height, width(" "), longest, stripRight - kStripLeft - kEraseOverrun + 1);
     std::printf("credits line 1 is %d px wide (centred would be %d)\n",
                 width("We hope you have enjoyed this little Kaldora production"), 640 - 2 * 63);
 }
@@ -100,14 +115,13 @@ void writeDisk(const DiskArt& art, const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string display, text, out, preview;
+    std::string display, text, out;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        std::string* target = arg == "--display"   ? &display
-                              : arg == "--text"    ? &text
-                              : arg == "--out"     ? &out
-                              : arg == "--preview" ? &preview
-                                                   : nullptr;
+        std::string* target = arg == "--display" ? &display
+                              : arg == "--text"  ? &text
+                              : arg == "--out"   ? &out
+                                                 : nullptr;
         if (target == nullptr || i + 1 >= argc) {
             std::fputs(kUsage, stderr);
             return 2;
@@ -120,8 +134,10 @@ int main(int argc, char** argv) {
     }
     Typefaces faces;
     try {
-        faces.display = openTypeface(display);
-        faces.text = openTypeface(text);
+        TypefaceOwner displayFace = openTypeface(display);
+        TypefaceOwner textFace = openTypeface(text);
+        faces.display = displayFace.get();
+        faces.text = textFace.get();
         DiskArt art;
         planMainPalette(art.main);
         art.pictures.push_back({"VORTELIX.GFX", drawTitle(faces, art.main)});
@@ -135,17 +151,9 @@ int main(int argc, char** argv) {
         art.font = drawFont(faces);
         checkArt(art, stripRight);
         writeDisk(art, out);
-        if (!preview.empty()) {
-            std::filesystem::create_directories(preview);
-            writePreviews(art, preview);
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vortelix-disk-art: %s\n", e.what());
-        closeTypeface(faces.display);
-        closeTypeface(faces.text);
         return 1;
     }
-    closeTypeface(faces.display);
-    closeTypeface(faces.text);
     return 0;
 }

@@ -9,8 +9,8 @@
 namespace {
 constexpr int kWidth = 632, kHeight = 103;
 // Panel coordinates of the strip (screen 30..623 x 395..417) and the readout band.
-constexpr int kStripLeft = kStripX - kPanelX, kStripTop = kStripY - kPanelY;
-constexpr int kStripRight = 619, kStripBottom = kStripTop + kStripRows - 1;
+constexpr int kSlotLeft = kStripLeft - kPanelX, kSlotTop = kStripTop - kPanelY;
+constexpr int kSlotRight = 619, kSlotBottom = kSlotTop + kStripRows - 1;
 constexpr int kBandLeft = 20, kBandRight = 619;
 constexpr int kBandTop = kReadoutY - kPanelY - 2, kBandBottom = kBandTop + 19;
 constexpr int kBevel = 3;
@@ -105,8 +105,8 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
     }
     bevelFrame(c, 1 + kBevel, 1 + kBevel, kWidth - 2 - kBevel, kHeight - 2 - kBevel, false);
 
-    groove(c, (kStripBottom + kBandTop) / 2, 10, kWidth - 11);
-    bevelFrame(c, kStripLeft, kStripTop, kStripRight, kStripBottom, true);
+    groove(c, (kSlotBottom + kBandTop) / 2, 10, kWidth - 11);
+    bevelFrame(c, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom, true);
     bevelFrame(c, kBandLeft, kBandTop, kBandRight, kBandBottom, true);
 
     // Engraved maker's plate along the foot.
@@ -137,8 +137,8 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
 
     // The slot and the band are exact: colour 1 behind the typed text, 0 behind the readouts.
     std::vector<int> forced(c.pixels.size(), -1);
-    for (int y = kStripTop; y <= kStripBottom; ++y)
-        for (int x = kStripLeft; x <= kStripRight; ++x)
+    for (int y = kSlotTop; y <= kSlotBottom; ++y)
+        for (int x = kSlotLeft; x <= kSlotRight; ++x)
             forced[static_cast<std::size_t>(y) * kWidth + x] = kStripColour;
     for (int y = kBandTop; y <= kBandBottom; ++y)
         for (int x = kBandLeft; x <= kBandRight; ++x)
@@ -173,6 +173,6 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
         setColour(main, own[i], rest[i]);
     allowed.insert(allowed.end(), own.begin(), own.end());
     if (stripRight != nullptr)
-        *stripRight = kPanelX + kStripRight;
+        *stripRight = kPanelX + kSlotRight;
     return quantise(c, main, allowed, forced);
 }

@@ -11,28 +11,29 @@
 struct Typeface {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+
+    Typeface() = default;
+    Typeface(const Typeface&) = delete;
+    Typeface& operator=(const Typeface&) = delete;
+    ~Typeface() {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
 };
 
-Typeface* openTypeface(const std::string& path) {
-    auto* t = new Typeface;
-    if (FT_Init_FreeType(&t->library) != 0) {
-        delete t;
-        throw std::runtime_error("cannot start FreeType");
-    }
-    if (FT_New_Face(t->library, path.c_str(), 0, &t->face) != 0) {
-        FT_Done_FreeType(t->library);
-        delete t;
-        throw std::runtime_error("cannot open font " + path);
-    }
-    return t;
+void TypefaceCloser::operator()(Typeface* face) const {
+    std::default_delete<Typeface>()(face);
 }
 
-void closeTypeface(Typeface* t) {
-    if (t == nullptr)
-        return;
-    FT_Done_Face(t->face);
-    FT_Done_FreeType(t->library);
-    delete t;
+TypefaceOwner openTypeface(const std::string& path) {
+    auto t = std::make_unique<Typeface>();
+    if (FT_Init_FreeType(&t->library) != 0)
+        throw std::runtime_error("cannot start FreeType");
+    if (FT_New_Face(t->library, path.c_str(), 0, &t->face) != 0)
+        throw std::runtime_error("cannot open font " + path);
+    return TypefaceOwner(t.release());
 }
 
 // Scales the face so that a capital H is capHeight pixels tall.

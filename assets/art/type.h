@@ -1,16 +1,21 @@
 #pragma once
 // Type through FreeType: anti-aliased words as masks for the pictures, and one-bit glyphs for
 // the bitmap font.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "raster.h"
 
 struct Typeface;
+struct TypefaceCloser {
+    void operator()(Typeface* face) const;
+};
+// A face and the FreeType instance behind it, released together.
+using TypefaceOwner = std::unique_ptr<Typeface, TypefaceCloser>;
 
 // Opens a font file; throws std::runtime_error naming the file when it cannot.
-Typeface* openTypeface(const std::string& path);
-void closeTypeface(Typeface* face);
+TypefaceOwner openTypeface(const std::string& path);
 
 struct TextStyle {
     float capHeight = 20; // height of a capital H in pixels

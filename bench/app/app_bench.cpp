@@ -17,6 +17,7 @@
 #include "gfx/palette.h"
 #include "host/sim/sim.h"
 #include "input/keyboard.h"
+#include "pc/timer.h"
 #include "support/fixture_disk.h"
 #include "support/sim_runner.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrameHz = 59.94;
 constexpr int kIntroFrames = 1028;
 constexpr int kMainLoopSeconds = 60;
 constexpr int kCreditsFrames = 3 * 255 + 200 + 128;
@@ -94,9 +94,9 @@ struct ProcessDisk {
 
 void BM_SimProcessAgainstOpenmpt(benchmark::State& state) {
     ProcessDisk disk;
-    const int closeTick = kIntroFrames + static_cast<int>(kMainLoopSeconds * kFrameHz);
+    const int closeTick = kIntroFrames + static_cast<int>(kMainLoopSeconds * kDisplayRefreshHz);
     const int totalFrames = closeTick + kCreditsFrames;
-    const double seconds = totalFrames / kFrameHz;
+    const double seconds = totalFrames / kDisplayRefreshHz;
     double simCpu = 0;
     double openmptCpu = 0;
     for (auto _ : state) {

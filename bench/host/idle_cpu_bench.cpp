@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/timer.h"
 #include "real_host_runner.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kFramesPerSecond = 59.94;
 constexpr auto kWindowTimeout = 60s;
 constexpr auto kExitTimeout = 120s;
 constexpr auto kMeasured = 10s;
@@ -162,7 +162,7 @@ void simHostMainScreen(benchmark::State& state) {
             state.SkipWithError("vortelix-sim did not run to a normal end");
             return;
         }
-        report(state, *longer - *shorter, (kLongFrames - kShortFrames) / kFramesPerSecond);
+        report(state, *longer - *shorter, (kLongFrames - kShortFrames) / kDisplayRefreshHz);
     }
 }
 BENCHMARK(simHostMainScreen)->Iterations(1)->Unit(benchmark::kSecond);

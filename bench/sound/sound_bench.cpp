@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kFramesPerSecond = 59.94;
-
 // A module packaged by Debian when it is there (real patterns and samples), else a synthetic one.
 std::vector<std::uint8_t> moduleImage() {
     const std::filesystem::path packaged = "/usr/share/games/freedroid/sound/dreamfish-sanxion.mod";
@@ -46,7 +44,7 @@ void mixFrame(benchmark::State& state) {
         state.SkipWithError("module did not load");
         return;
     }
-    const auto frameBytes = static_cast<std::size_t>(format.rateHz / kFramesPerSecond) *
+    const auto frameBytes = static_cast<std::size_t>(format.rateHz / kDisplayRefreshHz) *
                             format.channels * format.bitsPerSample / 8;
     std::vector<std::uint8_t> buffer(frameBytes);
     for (auto _ : state) {
@@ -66,7 +64,7 @@ void noSoundFrame(benchmark::State& state) {
         state.SkipWithError("module did not load");
         return;
     }
-    const auto frames = static_cast<std::size_t>(rateHz / kFramesPerSecond);
+    const auto frames = static_cast<std::size_t>(rateHz / kDisplayRefreshHz);
     for (auto _ : state) {
         mixerAdvance(frames);
     }

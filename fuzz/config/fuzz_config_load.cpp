@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pc/little_endian.h"
 #include "sound/config.h"
 #include "sound/errors.h"
 #include "sound/sound.h"
@@ -79,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(code == (size >= 14 ? kErrOk : kErrUnexpectedEof));
     for (int i = 0; i < 7; ++i) {
         const auto at = static_cast<std::size_t>(2 * i);
-        const std::uint16_t expected =
-            at + 2 <= size ? static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8))
-                           : word(defaults, i);
+        const std::uint16_t expected = at + 2 <= size ? readLe16(data + at) : word(defaults, i);
         check(word(soundConfig, i) == expected);
     }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/host_hooks.h"
+#include "pc/little_endian.h"
 #include "sound/setup_dialog.h"
 #include "sound/setup_keys.h"
 
@@ -61,7 +62,7 @@ void checkResult(const SetupDialog& dialog) {
 }
 
 std::int16_t signedWord(const std::uint8_t* bytes) {
-    return static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+    return static_cast<std::int16_t>(readLe16(bytes));
 }
 
 } // namespace

@@ -1,56 +1,31 @@
-// Library bytes -> the reader and every loader on every member name the directory holds.
-#include "pc/heap.h"
-#include "res/font.h"
-#include "res/image.h"
-#include "res/library.h"
+// Library bytes -> the format code the reader and every loader run, on every member name the
+// directory holds, straight from memory.
+#include "pc/little_endian.h"
+#include "res/font_format.h"
+#include "res/image_format.h"
+#include "res/library_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
-#include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kMaxNamesTried = 64;
 
-const std::string& libraryPath() {
-    static const std::string path = [] {
-        std::random_device random;
-        return (std::filesystem::temp_directory_path() /
-                ("fuzz_library." + std::to_string(random()) + ".gfx"))
-            .string();
-    }();
-    return path;
-}
-
-std::uint32_t u32At(const std::uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
-}
-
-// The names the directory holds, found as the reader would, plus names that hold no member.
-std::vector<std::string> namesIn(const std::uint8_t* data, std::size_t size) {
+// The names the directory holds, plus names that hold no member.
+std::vector<std::string> namesIn(ByteSpan file, std::uint32_t headerOffset,
+                                 std::uint16_t memberCount) {
     std::vector<std::string> names = {"MDISK.PAL", "FONT.FNT", "NOT.THERE"};
-    if (size < 4) {
-        return names;
-    }
-    std::uint64_t at = u32At(data + size - 4) + std::uint64_t{7};
-    if (at > size) {
-        return names;
-    }
-    unsigned count = data[at - 2] | data[at - 1] << 8;
-    for (unsigned i = 0; i < count && names.size() < kMaxNamesTried && at + 27 <= size;
-         ++i, at += 27) {
-        std::string name;
-        for (std::size_t k = 0; k < 12 && data[at + k] != 0; ++k) {
-            name.push_back(static_cast<char>(data[at + k]));
-        }
-        names.push_back(name);
+    LibEntry entry;
+    for (std::uint32_t i = 0; i < memberCount && names.size() < kMaxNamesTried &&
+                              libEntryAt(file, headerOffset, i, &entry);
+         ++i) {
+        names.emplace_back(entry.name);
     }
     return names;
 }
@@ -58,14 +33,8 @@ std::vector<std::string> namesIn(const std::uint8_t* data, std::size_t size) {
 const char* const kMemberNames[] = {"MDISK.PAL",   "F1UP.GFX", "FONT.FNT",  "KALDORA.GFX",
                                     "kaldora.pal", "CBW.GFX",  "FRAME.GFX", "F1UP.GFX"};
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
 // A well-formed library around members taken from the input: per member a name index, a 16-bit
-// length and that many bytes. Gets the fuzzer past the header to the loaders quickly.
+// length and that many bytes. Gets the fuzzer past the header to the decoders quickly.
 std::vector<std::uint8_t> wellFormedLibrary(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> out;
     struct Placed {
@@ -76,27 +45,61 @@ std::vector<std::uint8_t> wellFormedLibrary(const std::uint8_t* data, std::size_
     std::size_t at = 0;
     while (at + 3 <= size) {
         const char* name = kMemberNames[data[at] % std::size(kMemberNames)];
-        std::size_t length = data[at + 1] | data[at + 2] << 8;
+        std::size_t length = std::min<std::size_t>(readLe16(data + at + 1), size - at - 3);
         at += 3;
-        length = std::min(length, size - at);
         placed.push_back(
             {name, static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(length)});
         out.insert(out.end(), data + at, data + at + length);
         at += length;
     }
     auto header = static_cast<std::uint32_t>(out.size());
-    out.insert(out.end(), {'L', 'I', 'B', 0, 0, static_cast<std::uint8_t>(placed.size()),
-                           static_cast<std::uint8_t>(placed.size() >> 8)});
+    std::size_t end = out.size();
+    out.resize(end + kLibHeaderBytes + placed.size() * kLibEntryBytes + kLibTailBytes);
+    encodeLibHeader(std::span<std::uint8_t, kLibHeaderBytes>(out.data() + end, kLibHeaderBytes),
+                    static_cast<std::uint16_t>(placed.size()));
+    end += kLibHeaderBytes;
     for (const Placed& member : placed) {
-        std::size_t entry = out.size();
-        out.resize(entry + 19, 0);
-        std::copy(member.name, member.name + std::char_traits<char>::length(member.name),
-                  out.begin() + static_cast<std::ptrdiff_t>(entry));
-        putU32(out, member.offset);
-        putU32(out, member.size);
+        encodeLibEntry(std::span<std::uint8_t, kLibEntryBytes>(out.data() + end, kLibEntryBytes),
+                       member.name, member.offset, member.size);
+        end += kLibEntryBytes;
     }
-    putU32(out, header);
+    encodeLibTail(std::span<std::uint8_t, kLibTailBytes>(out.data() + end, kLibTailBytes), header);
     return out;
+}
+
+// Every decoder a loader runs, from a fresh cursor each, as the loaders find the member anew.
+void decodeMember(ByteSpan file, const LibEntry& entry) {
+    MemberCursor cursor = memberCursor(file, entry.offset, entry.size);
+    // Words and bytes, well past the member's end.
+    for (int i = 0; i < 8; ++i) {
+        memberReadWord(&cursor);
+        memberReadByte(&cursor);
+    }
+    cursor = memberCursor(file, entry.offset, entry.size);
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    if (decodeImageSize(&cursor, &width, &height)) {
+        std::vector<std::uint8_t> pixels(std::size_t{width} * height);
+        decodeImagePixels(&cursor, pixels);
+    }
+    cursor = memberCursor(file, entry.offset, entry.size);
+    std::array<std::uint8_t, kPaletteBytes> palette;
+    decodePalette(&cursor, palette);
+    cursor = memberCursor(file, entry.offset, entry.size);
+    if (!decodeFontMagic(&cursor)) {
+        return;
+    }
+    int count = decodeFontCount(&cursor);
+    for (int n = 0; n < count; ++n) {
+        GlyphHeader header;
+        if (!decodeGlyphHeader(&cursor, &header)) {
+            return;
+        }
+        std::vector<std::uint8_t> pixels(std::size_t{header.width} * header.height);
+        if (!decodeGlyphPixels(&cursor, pixels)) {
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -111,36 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     if (input[0] & 1) {
         bytes = wellFormedLibrary(bytes.data(), bytes.size());
     }
-    const std::uint8_t* data = bytes.data();
-    std::size_t size = bytes.size();
-    std::FILE* file = std::fopen(libraryPath().c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
+    ByteSpan file(bytes);
+    std::uint32_t headerOffset = 0;
+    std::uint16_t memberCount = 0;
+    if (!libHeaderOffset(file, &headerOffset, &memberCount)) {
+        return 0;
     }
-    std::size_t liveBefore = heapLiveBlocks();
-    if (libOpen(libraryPath().c_str()) == 1) {
-        Font font{};
-        for (const std::string& name : namesIn(data, size)) {
-            if (libFindMember(name.c_str())) {
-                // Words and bytes, well past the member's end.
-                for (int i = 0; i < 8; ++i) {
-                    libReadWord();
-                    libReadByte();
-                }
-                libEndMember();
+    for (const std::string& name : namesIn(file, headerOffset, memberCount)) {
+        LibEntry entry;
+        if (libFindEntry(file, headerOffset, memberCount, name.c_str(), &entry)) {
+            if (!libNamesEqual(entry.name, name.c_str())) {
+                std::abort(); // the lookup took an entry of another name
             }
-            freeImage(loadImage(name.c_str()));
-            freePalette(loadPalette(name.c_str()));
-            loadFont(name.c_str(), &font);
-            if (libEndMember() != 0) {
-                std::abort(); // a loader left its member open
-            }
+            decodeMember(file, entry);
         }
-        freeFont(&font);
-        libClose();
-    }
-    if (libClose() != 0 || heapCheck() != 1 || heapLiveBlocks() != liveBefore) {
-        std::abort();
     }
     return 0;
 }

@@ -39,9 +39,7 @@ void closingCredits() {
 }
 
 void exitTextScreen() {
-    Registers mode;
-    mode.ax = static_cast<std::uint16_t>(kBiosSetVideoMode << 8 | kTextMode80x25);
-    videoInterrupt(mode);
+    biosSetTextMode();
 
     std::memcpy(realModePointer(kTextSegment, 0), exitPage.data(), exitPage.size());
 

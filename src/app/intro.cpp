@@ -48,12 +48,12 @@ template <std::size_t N> void drawDecorations(const Place (&places)[N], const Im
 
 void drawMainScreen() {
     fillRect(0, 0, 640, 480, kBackdropColour);
-    drawImage(70, 20, resources.titleImage);
+    drawImage(kTitleImageX, kTitleImageY, resources.titleImage);
     drawDecorations(kClwPlaces, resources.decorationImages[kDecorationClw]);
     drawDecorations(kCclwPlaces, resources.decorationImages[kDecorationCclw]);
     drawDecorations(kCbwPlaces, resources.decorationImages[kDecorationCbw]);
     drawDecorations(kCcbwPlaces, resources.decorationImages[kDecorationCcbw]);
-    drawImage(4, 375, resources.frameImage);
+    drawImage(kFrameImageX, kFrameImageY, resources.frameImage);
     for (int row = 1; row < kSongCount; ++row) {
         const SongEntry& song = songTable[row];
         drawImage(static_cast<std::uint16_t>(song.buttonX),
@@ -62,10 +62,10 @@ void drawMainScreen() {
                    song.title);
     }
     // The spaces leave room for the readouts.
-    drawString(30, kReadoutY, "pattern :       of");
-    drawString(225, kReadoutY, "division :");
-    drawString(350, kReadoutY, "volume :");
-    drawString(473, kReadoutY, "time :       :");
+    drawString(kPatternLabelX, kReadoutY, "pattern :       of");
+    drawString(kDivisionLabelX, kReadoutY, "division :");
+    drawString(kVolumeLabelX, kReadoutY, "volume :");
+    drawString(kTimeLabelX, kReadoutY, "time :       :");
 }
 
 void introAndMainScreen() {

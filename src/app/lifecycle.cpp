@@ -39,17 +39,20 @@ constexpr const char* kFatalMessage = "Fatal Error";
 
 } // namespace
 
-void setTextMode() {
-    Registers registers;
-    registers.ax = static_cast<std::uint16_t>(kBiosSetVideoMode << 8 | kTextMode80x25);
-    videoInterrupt(registers);
-}
-
 void checkHeapOrExit() {
     if (heapCheck() == 0) {
-        setTextMode();
+        biosSetTextMode();
         consoleWrite(kHeapMessage);
         processExit(0);
+    }
+}
+
+void startCurrentModule() {
+    modulePlay(currentModule, 0);
+    songStartTime = calendarSeconds();
+    playerGetInfo(&playerInfo);
+    for (std::uint16_t channel = 0; channel < playerInfo->channelCount; ++channel) {
+        deviceSetPanning(channel, kPanMiddle);
     }
 }
 
@@ -91,7 +94,7 @@ void startUp() {
     soundInitialised = 1;
 
     if (loadResources() == 0) {
-        setTextMode();
+        biosSetTextMode();
         consoleWrite(kGraphicsMessage);
         processExit(0);
     }
@@ -104,13 +107,7 @@ void startUp() {
 
     currentModule = moduleLoad(songTable[0].fileName, &modPlayer, nullptr);
     checkHeapOrExit();
-    modulePlay(currentModule, 0);
-    songStartTime = calendarSeconds();
-
-    playerGetInfo(&playerInfo);
-    for (std::uint16_t channel = 0; channel < playerInfo->channelCount; ++channel) {
-        deviceSetPanning(channel, kPanMiddle);
-    }
+    startCurrentModule();
     // Silent until the intro raises the volume.
     deviceSetMasterVolume(0);
 }

@@ -25,7 +25,8 @@ void shutDown();
 // Registered first thing at start-up; runs at every process exit.
 void exitCleanup();
 
-// Switches the display back to 80x25 text mode 3 (BIOS video service).
-void setTextMode();
+// Plays currentModule from its first position with every channel in the middle, and starts the
+// elapsed-time readout again: how start-up and every song change start their module.
+void startCurrentModule();
 // The heap check after a module load or free: on damage, text mode, the message, exit 0.
 void checkHeapOrExit();

@@ -2,6 +2,7 @@
 // The main loop: one pass per display frame until Esc is held.
 #include <cstdint>
 
+#include "data/song_table.h"
 #include "sound/sound.h"
 
 // The volume last given to the sound device, 0..64.
@@ -11,15 +12,6 @@ extern std::uint16_t lastHandledScanCode;
 extern std::int32_t songStartTime;
 // The kit's player status, refreshed each pass and at every song change.
 extern PlayerInfo* playerInfo;
-
-// Readout places on the label line.
-constexpr std::uint16_t kReadoutY = 435;
-constexpr std::uint16_t kPositionX = 117;
-constexpr std::uint16_t kSongLengthX = 181;
-constexpr std::uint16_t kDivisionX = 306;
-constexpr std::uint16_t kVolumeX = 429;
-constexpr std::uint16_t kMinutesX = 529;
-constexpr std::uint16_t kSecondsX = 573;
 
 // Returns when escPressed is 1 at the start of a pass.
 void mainLoop();

@@ -1,6 +1,7 @@
 // The resource registry: loads the library's 34 members into their slots and releases them.
 #include "app/resources.h"
 
+#include "data/library_members.h"
 #include "data/song_table.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
@@ -13,8 +14,7 @@ std::uint16_t introReleased = 0;
 namespace {
 
 constexpr const char* kLibraryFile = "VORTELIX.GFX";
-constexpr const char* kDecorationMembers[kDecorationCount] = {"CBW.GFX", "CCBW.GFX", "CLW.GFX",
-                                                              "CCLW.GFX"};
+static_assert(kDecorationMemberCount == kDecorationCount);
 
 void releaseImage(Image*& slot) {
     if (slot != nullptr) {
@@ -45,7 +45,7 @@ int loadResources() {
     if (libOpen(kLibraryFile) == 0) {
         return 0;
     }
-    mainPalette = loadPalette("MDISK.PAL");
+    mainPalette = loadPalette(kMainPaletteMember);
     if (mainPalette == nullptr) {
         return 0;
     }
@@ -61,7 +61,7 @@ int loadResources() {
             return 0;
         }
     }
-    if (loadFont("FONT.FNT", &font) == 0) {
+    if (loadFont(kFontMember, &font) == 0) {
         return 0;
     }
     for (int i = 0; i < kDecorationCount; ++i) {
@@ -70,19 +70,19 @@ int loadResources() {
             return 0;
         }
     }
-    resources.logoPalette = loadPalette("KALDORA.PAL");
+    resources.logoPalette = loadPalette(kLogoPaletteMember);
     if (resources.logoPalette == nullptr) {
         return 0;
     }
-    resources.logoImage = loadImage("KALDORA.GFX");
+    resources.logoImage = loadImage(kLogoMember);
     if (resources.logoImage == nullptr) {
         return 0;
     }
-    resources.titleImage = loadImage("VORTELIX.GFX");
+    resources.titleImage = loadImage(kTitleMember);
     if (resources.titleImage == nullptr) {
         return 0;
     }
-    resources.frameImage = loadImage("FRAME.GFX");
+    resources.frameImage = loadImage(kFrameMember);
     if (resources.frameImage == nullptr) {
         return 0;
     }

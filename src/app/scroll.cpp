@@ -2,6 +2,7 @@
 #include "app/scroll.h"
 
 #include "data/scroll_text.h"
+#include "data/song_table.h"
 #include "gfx/blit.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
@@ -10,9 +11,6 @@ ScrollMachine scroll;
 
 namespace {
 
-constexpr std::uint16_t kStripTop = 395;
-constexpr std::uint16_t kStripLeft = 30;
-constexpr std::uint16_t kStripRows = 23;
 constexpr std::uint16_t kTypeAfter = 50;   // Waiting steps before a line is typed
 constexpr std::uint16_t kEraseAfter = 200; // the count at which Waiting ends in an erase
 constexpr std::uint8_t kEraseColour = 1;

@@ -7,7 +7,6 @@
 #include "data/song_table.h"
 #include "gfx/blit.h"
 #include "gfx/text.h"
-#include "pc/clock.h"
 
 std::uint16_t currentSong = 0;
 
@@ -37,11 +36,6 @@ void switchSong(int n) {
     }
     releaseIntroResources();
     currentModule = moduleLoad(songTable[n].fileName, &modPlayer, nullptr);
-    modulePlay(currentModule, 0);
-    songStartTime = calendarSeconds();
-    playerGetInfo(&playerInfo);
-    for (std::uint16_t channel = 0; channel < playerInfo->channelCount; ++channel) {
-        deviceSetPanning(channel, 0);
-    }
+    startCurrentModule();
     drawTwoDigits(kSongLengthX, kReadoutY, currentModule->songLength);
 }

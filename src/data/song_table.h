@@ -15,6 +15,28 @@ struct SongEntry {
     const char* fileName; // the module in the working directory
 };
 
+// The rest of the main screen's layout, known here so the disk's art is drawn to fit it.
+constexpr std::uint16_t kTitleImageX = 70;
+constexpr std::uint16_t kTitleImageY = 20;
+constexpr std::uint16_t kFrameImageX = 4;
+constexpr std::uint16_t kFrameImageY = 375;
+// The scroll text's strip: its top row, its left edge, and the rows an erase clears.
+constexpr std::uint16_t kStripTop = 395;
+constexpr std::uint16_t kStripLeft = 30;
+constexpr std::uint16_t kStripRows = 23;
+// The label line and the places of its labels and two-digit readouts.
+constexpr std::uint16_t kReadoutY = 435;
+constexpr std::uint16_t kPatternLabelX = 30;
+constexpr std::uint16_t kDivisionLabelX = 225;
+constexpr std::uint16_t kVolumeLabelX = 350;
+constexpr std::uint16_t kTimeLabelX = 473;
+constexpr std::uint16_t kPositionX = 117;
+constexpr std::uint16_t kSongLengthX = 181;
+constexpr std::uint16_t kDivisionX = 306;
+constexpr std::uint16_t kVolumeX = 429;
+constexpr std::uint16_t kMinutesX = 529;
+constexpr std::uint16_t kSecondsX = 573;
+
 constexpr int kSongCount = 13;
 extern SongEntry songTable[kSongCount];
 

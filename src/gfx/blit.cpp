@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/bank_window.h"
 #include "gfx/display.h"
-#include "gfx/window.h"
+#include "pc/little_endian.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ void walkRect(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h
     std::uint16_t pitch = bytesPerScanLine();
     auto rowStep = static_cast<std::uint16_t>(pitch - w);
     WindowOffset offset = reach(x, y, pitch);
+    if (rowStep == 0) {
+        // Whole scan lines follow one another with nothing between: one run, a piece a bank.
+        walkRun(offset, std::uint32_t{w} * h, visit);
+        return;
+    }
     std::uint32_t rowStart = 0;
     for (std::uint16_t row = 0; row < h; ++row, rowStart += w) {
         walkRun(offset, w, [&](std::uint8_t* bytes, std::uint32_t count, std::uint32_t done) {
@@ -95,10 +101,8 @@ void drawImageKeyed(std::uint16_t x, std::uint16_t y, std::uint16_t key, const I
 
 void grabImage(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, Image* image) {
     auto* record = reinterpret_cast<std::uint8_t*>(image);
-    record[0] = static_cast<std::uint8_t>(w);
-    record[1] = static_cast<std::uint8_t>(w >> 8);
-    record[2] = static_cast<std::uint8_t>(h);
-    record[3] = static_cast<std::uint8_t>(h >> 8);
+    writeLe16(record, w);
+    writeLe16(record + 2, h);
     std::uint8_t* pixels = imagePixels(image);
     walkRect(x, y, w, h, [pixels](std::uint8_t* bytes, std::uint32_t count, std::uint32_t index) {
         std::memcpy(pixels + index, bytes, count);

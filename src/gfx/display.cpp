@@ -2,8 +2,9 @@
 // and the retrace wait.
 #include "gfx/display.h"
 
-#include "gfx/window.h"
+#include "gfx/bank_window.h"
 #include "pc/bios.h"
+#include "pc/little_endian.h"
 #include "pc/ports.h"
 
 DisplayState display;
@@ -22,14 +23,6 @@ constexpr std::uint16_t kBankKb = 64;
 constexpr std::uint8_t kWindowA = 0;
 constexpr std::uint8_t kWindowB = 1;
 
-std::uint16_t readWord(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-std::uint32_t readDword(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(readWord(bytes)) |
-           static_cast<std::uint32_t>(readWord(bytes + 2)) << 16;
-}
-
 std::uint16_t vbeCall(std::uint16_t function, std::uint16_t bx, std::uint16_t cx,
                       std::uint8_t* buffer) {
     Registers registers;
@@ -43,20 +36,18 @@ std::uint16_t vbeCall(std::uint16_t function, std::uint16_t bx, std::uint16_t cx
 
 // Every failure of the mode set ends here, also those before the mode was changed.
 std::uint16_t failToTextMode() {
-    Registers registers;
-    registers.ax = kBiosSetVideoMode << 8 | kTextMode80x25;
-    videoInterrupt(registers);
+    biosSetTextMode();
     bankWindow = nullptr;
     return 0;
 }
 
 bool modeListed(std::uint16_t mode) {
-    const std::uint8_t* entry = farPointer(readDword(display.vbeInfo + kVideoModePtrOffset));
+    const std::uint8_t* entry = farPointer(readLe32(display.vbeInfo + kVideoModePtrOffset));
     if (entry == nullptr) {
         return false;
     }
     for (;; entry += 2) {
-        std::uint16_t listed = readWord(entry);
+        std::uint16_t listed = readLe16(entry);
         if (listed == kModeListEnd) {
             return false;
         }
@@ -70,13 +61,13 @@ void setWindow(std::uint8_t window, std::uint16_t position) {
     Registers registers;
     registers.bx = static_cast<std::uint16_t>(kVbeWindowFunctionSet | window);
     registers.dx = position;
-    farCall(readDword(display.modeInfo + kWinFuncPtrOffset), registers);
+    farCall(readLe32(display.modeInfo + kWinFuncPtrOffset), registers);
 }
 
 } // namespace
 
 std::uint16_t bytesPerScanLine() {
-    return readWord(display.modeInfo + kBytesPerScanLineOffset);
+    return readLe16(display.modeInfo + kBytesPerScanLineOffset);
 }
 
 std::uint16_t vesaSetMode(std::uint16_t mode) {
@@ -93,7 +84,7 @@ std::uint16_t vesaSetMode(std::uint16_t mode) {
         return failToTextMode();
     }
     // Halve 64 KB until it is the granularity: 64 -> 0 ... 1 -> 6; anything else is unusable.
-    std::uint16_t granularityKb = readWord(display.modeInfo + kWinGranularityOffset);
+    std::uint16_t granularityKb = readLe16(display.modeInfo + kWinGranularityOffset);
     std::uint16_t value = kBankKb;
     std::uint16_t shift = 0;
     while (value != granularityKb) {

@@ -11,7 +11,6 @@ Palette fadeShadow;
 
 namespace {
 
-constexpr std::size_t kPaletteBytes = sizeof(Palette::rgb);
 // The original fades in 255 steps, not 256: a byte that starts 255 away arrives on the last one.
 constexpr int kFadeSteps = 255;
 constexpr std::uint8_t kCycleFirst = 80;

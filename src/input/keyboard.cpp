@@ -1,13 +1,11 @@
 // The keyboard interrupt routine on vector 9: the last raw byte and the held state of Esc.
 #include "input/keyboard.h"
 
+#include "pc/keyboard_controller.h"
 #include "pc/ports.h"
 #include "pc/vectors.h"
 
 namespace {
-constexpr std::uint8_t kEscMake = 0x01;
-constexpr std::uint8_t kEscBreak = 0x81;
-
 InterruptRoutine previousKeyboardVector = nullptr;
 } // namespace
 
@@ -27,9 +25,9 @@ void keyboardRemove() {
 void keyboardInterrupt() {
     std::uint8_t scanCode = inPort(kKeyboardData);
     lastScanCode = scanCode;
-    if (scanCode == kEscMake) {
+    if (scanCode == kScanEscMake) {
         escPressed = 1;
-    } else if (scanCode == kEscBreak) {
+    } else if (scanCode == kScanEscBreak) {
         escPressed = 0;
     }
     // The BIOS routine is not chained: while installed, the BIOS sees no keys.

@@ -7,6 +7,7 @@
 #include "pc/bios.h"
 #include "pc/host_hooks.h"
 #include "pc/internal.h"
+#include "pc/little_endian.h"
 
 // The VBE 1.2 adapter. Video memory is followed by a guard area of one window: a window whose
 // 64 KB reach past the end of video memory shows the guard there, and a window placed wholly past
@@ -84,16 +85,6 @@ constexpr std::array<ModeShape, 3> kModeShapes = {{
     {0x103, 800, 600},
 }};
 
-void put16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::uint8_t* at, std::uint32_t value) {
-    put16(at, static_cast<std::uint16_t>(value));
-    put16(at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
 constexpr std::uint32_t farAddress(std::uint16_t segment, std::uint16_t offset) {
     return (std::uint32_t{segment} << 16) | offset;
 }
@@ -143,16 +134,15 @@ void buildRom(Adapter& a) {
     const std::size_t count = std::min(a.parameters.modes.size(), kRomModeListCapacity);
     std::uint8_t* list = a.rom.data() + kRomModeList;
     for (std::size_t i = 0; i < count; ++i) {
-        put16(list + 2 * i, a.parameters.modes[i]);
+        writeLe16(list + 2 * i, a.parameters.modes[i]);
     }
-    put16(list + 2 * count, kModeListEnd);
+    writeLe16(list + 2 * count, kModeListEnd);
 }
 
 bool modeListed(const Adapter& a, std::uint16_t mode) {
     const std::uint8_t* list = a.rom.data() + kRomModeList;
     for (std::size_t i = 0;; ++i) {
-        const std::uint16_t entry =
-            static_cast<std::uint16_t>(list[2 * i] | (list[2 * i + 1] << 8));
+        const std::uint16_t entry = readLe16(list + 2 * i);
         if (entry == kModeListEnd) {
             return false;
         }
@@ -259,11 +249,11 @@ void adapterControllerInfo(Registers& registers) {
     std::uint8_t* info = registers.esdi;
     std::memset(info, 0, kVbeInfoBytes);
     std::memcpy(info + kVbeSignature, "VESA", 4);
-    put16(info + kVbeVersionField, kVbeVersion);
-    put32(info + kOemStringPtr, farAddress(kRomSegment, kRomOemString));
-    put32(info + kCapabilities, 0); // a fixed 6-bit DAC
-    put32(info + kVideoModePtr, farAddress(kRomSegment, kRomModeList));
-    put16(info + kTotalMemory, static_cast<std::uint16_t>(kVideoMemoryBytes / kWindowBytes));
+    writeLe16(info + kVbeVersionField, kVbeVersion);
+    writeLe32(info + kOemStringPtr, farAddress(kRomSegment, kRomOemString));
+    writeLe32(info + kCapabilities, 0); // a fixed 6-bit DAC
+    writeLe32(info + kVideoModePtr, farAddress(kRomSegment, kRomModeList));
+    writeLe16(info + kTotalMemory, static_cast<std::uint16_t>(kVideoMemoryBytes / kWindowBytes));
     registers.ax = kVbeSuccess;
 }
 
@@ -282,17 +272,17 @@ void adapterModeInfo(Registers& registers) {
     const std::uint16_t pitch = mode == kMode640x480 ? a.parameters.bytesPerScanLine : shape->width;
     std::uint8_t* info = registers.esdi;
     std::memset(info, 0, kModeInfoBytes);
-    put16(info + kModeAttributes, kModeSupportedColourGraphics);
+    writeLe16(info + kModeAttributes, kModeSupportedColourGraphics);
     info[kWinAAttributes] = kWindowRelocatableReadWrite;
     info[kWinBAttributes] = kWindowRelocatableReadWrite;
-    put16(info + kWinGranularity, a.parameters.windowGranularityKb);
-    put16(info + kWinSize, static_cast<std::uint16_t>(kWindowBytes / 1024));
-    put16(info + kWinASegment, kVideoSegment);
-    put16(info + kWinBSegment, kVideoSegment);
-    put32(info + kWinFuncPtr, farAddress(kRomSegment, kRomWindowFunction));
-    put16(info + kBytesPerScanLine, pitch);
-    put16(info + kXResolution, shape->width);
-    put16(info + kYResolution, shape->height);
+    writeLe16(info + kWinGranularity, a.parameters.windowGranularityKb);
+    writeLe16(info + kWinSize, static_cast<std::uint16_t>(kWindowBytes / 1024));
+    writeLe16(info + kWinASegment, kVideoSegment);
+    writeLe16(info + kWinBSegment, kVideoSegment);
+    writeLe32(info + kWinFuncPtr, farAddress(kRomSegment, kRomWindowFunction));
+    writeLe16(info + kBytesPerScanLine, pitch);
+    writeLe16(info + kXResolution, shape->width);
+    writeLe16(info + kYResolution, shape->height);
     info[kXCharSize] = 8;
     info[kYCharSize] = 16;
     info[kNumberOfPlanes] = 1;

@@ -42,6 +42,12 @@ void videoInterrupt(Registers& registers) {
     }
 }
 
+void biosSetTextMode() {
+    Registers registers;
+    registers.ax = static_cast<std::uint16_t>(kBiosSetVideoMode << 8 | kTextMode80x25);
+    videoInterrupt(registers);
+}
+
 void farCall(std::uint32_t address, Registers& registers) {
     if (adapterIsWindowFunction(address)) {
         adapterWindowFunction(registers);

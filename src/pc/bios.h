@@ -25,6 +25,9 @@ struct Registers {
 
 // INT 10h: AX 4F00h/4F01h/4F02h (VBE), AH 00h (set mode: 03h text), AH 02h (cursor).
 void videoInterrupt(Registers& registers);
+// INT 10h AX 0003h: 80x25 colour text mode 3, text memory cleared; also leaves any graphics mode.
+// Every way back to text (failures, the kit's errors, the exit page) goes through here.
+void biosSetTextMode();
 
 // A far call to segment:offset (high word segment). The adapter's window function lives at the
 // WinFuncPtr its mode information gives; a call anywhere else does nothing.

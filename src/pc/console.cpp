@@ -1,6 +1,7 @@
 #include "pc/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -10,17 +11,33 @@
 #include "pc/text_page.h"
 
 namespace {
-bool stdoutIsTerminal() {
-    return isatty(STDOUT_FILENO) == 1;
+
+// A terminal that says it is dumb (TERM=dumb) has no cursor movement, no clear and no colours.
+bool terminalIsDumb() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
+
+// A screen to place text on: standard output is a terminal that can move its cursor.
+bool stdoutIsScreen() {
+    return isatty(STDOUT_FILENO) == 1 && !terminalIsDumb();
+}
+
+// Colours unless the user asked for none (NO_COLOR set and not empty) or the terminal has none;
+// a pipe or a file gets them, for whoever shows them later.
+bool coloursWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return (noColour == nullptr || *noColour == '\0') && !terminalIsDumb();
+}
+
 } // namespace
 
 void consoleClear() {
     hostConsoleClear();
-    if (!stdoutIsTerminal()) {
+    if (!stdoutIsScreen()) {
         return;
     }
-    std::fputs("\x1b[0m\x1b[H\x1b[2J", stdout);
+    std::fputs(coloursWanted() ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[H\x1b[2J", stdout);
     std::fflush(stdout);
 }
 
@@ -41,8 +58,8 @@ void consoleWriteErrorFromInterrupt(const char* text) {
 }
 
 void consoleShowTextPage() {
-    const std::string bytes =
-        renderTextPage(textMemory(), textCursorRow(), textCursorColumn(), stdoutIsTerminal());
+    const std::string bytes = renderTextPage(textMemory(), textCursorRow(), textCursorColumn(),
+                                             stdoutIsScreen(), coloursWanted());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
     hostConsoleShowTextPage();

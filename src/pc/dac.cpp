@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint8_t kComponentMask = 0x3F;
 constexpr std::uint8_t kStateReading = 0x03;
 constexpr std::uint8_t kStateWriting = 0x00;
 
@@ -79,7 +78,7 @@ void dacPortWrite(std::uint16_t port, std::uint8_t value) {
         break;
     default: {
         std::uint8_t& component = table[writeCursor.position()];
-        const std::uint8_t sixBits = value & kComponentMask;
+        const std::uint8_t sixBits = value & kDacComponentMask;
         if (component != sixBits) {
             component = sixBits;
             ++changeCount;

@@ -62,12 +62,12 @@ std::string diskChoose(const char* argument, const DiskNames& names,
     return holdsMarker(names) || installedDisk.empty() ? "." : installedDisk;
 }
 
-std::string diskInstalled(const DiskNames& names) {
+std::string diskInstalled(const DiskNames& names, const std::string& fromBin) {
     const std::string bin = programFolder();
     if (bin.empty()) {
         return "";
     }
-    for (const std::string& candidate : {bin + "/../share/vortelix/disk", bin + "/disk"}) {
+    for (const std::string& candidate : {bin + "/" + fromBin, bin + "/disk"}) {
         if (folderHoldsMarker(candidate, names)) {
             char* real = realpath(candidate.c_str(), nullptr);
             std::string folder = real != nullptr ? real : candidate;

@@ -14,10 +14,9 @@ struct DiskNames {
 std::string diskChoose(const char* argument, const DiskNames& names,
                        const std::string& installedDisk);
 
-// The installed disk beside the running program: <bin>/../share/vortelix/disk after an install
-// (wherever its prefix or staging root is), or <bin>/disk in a build tree. Empty when neither
-// holds the marker.
-std::string diskInstalled(const DiskNames& names);
+// The installed disk beside the running program: <bin>/fromBin after an install (wherever its
+// prefix or staging root is), or <bin>/disk in a build tree. Empty when neither holds the marker.
+std::string diskInstalled(const DiskNames& names, const std::string& fromBin);
 
 // The folder the configuration file is kept in when the disk cannot take it:
 // $XDG_CONFIG_HOME/vortelix, or <home>/.config/vortelix when that is unset, empty or relative.

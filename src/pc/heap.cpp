@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 // Each block is [header | front guard][the caller's bytes][back guard]. The header links the
 // live blocks so heapCheck can walk them; both guards hold a known word that an overrun or
@@ -22,7 +21,6 @@ struct alignas(16) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) % 16 == 0);
 
-std::mutex heapLock; // the audio thread may free what the main flow allocated
 BlockHeader* liveBlocks = nullptr;
 std::size_t liveCount = 0;
 
@@ -54,7 +52,6 @@ void* heapAlloc(std::size_t bytes) {
     block->bytes = bytes;
     block->frontGuard = kFrontGuard;
     std::memcpy(payload(block) + bytes, &kBackGuard, sizeof kBackGuard);
-    const std::lock_guard lock(heapLock);
     block->previous = nullptr;
     block->next = liveBlocks;
     if (liveBlocks != nullptr) {
@@ -69,7 +66,6 @@ void heapFree(void* pointer) {
     if (pointer == nullptr) {
         return;
     }
-    const std::lock_guard lock(heapLock);
     // Only a block of this heap that is still live is given back; any other pointer is ignored
     // rather than corrupting the list.
     BlockHeader* block = liveBlocks;
@@ -92,7 +88,6 @@ void heapFree(void* pointer) {
 }
 
 int heapCheck() {
-    const std::lock_guard lock(heapLock);
     for (BlockHeader* block = liveBlocks; block != nullptr; block = block->next) {
         if (!intact(block)) {
             return 0;
@@ -102,6 +97,5 @@ int heapCheck() {
 }
 
 std::size_t heapLiveBlocks() {
-    const std::lock_guard lock(heapLock);
     return liveCount;
 }

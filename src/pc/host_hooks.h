@@ -21,6 +21,9 @@ bool hostCloseRequested();
 // The audio output: open with a format and a callback, false when it cannot be opened.
 bool hostAudioOpen(const AudioFormat& format, AudioCallback callback);
 void hostAudioClose();
+// Sample frames the callback has given that the listener has not heard yet: what the output
+// buffers plus the device's own latency. 0 while the output is closed, and always headless.
+std::uint32_t hostAudioLatencyFrames();
 // Guards the audio callback's data against the main flow (no-op without a thread).
 void hostAudioLock();
 void hostAudioUnlock();

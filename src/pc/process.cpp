@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 #include "pc/adapter.h"
@@ -55,6 +54,9 @@ void pcInitialise() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_NODEFER; // the routine may raise another divide error and halt there
     sigaction(SIGFPE, &action, nullptr);
+    // A write beyond the file-size limit then fails with EFBIG, which the writer reports and
+    // cleans up after, instead of ending the process silently.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void processAtExit(void (*routine)()) {
@@ -73,7 +75,8 @@ int processExitStatus() {
 }
 
 void processHalt(int status) {
-    // The trace still ends with the way out, though no exit routine runs.
-    traceEvent("exit " + std::to_string(status));
+    // The trace still ends with the way out, though no exit routine runs; this can be signal
+    // context, so through the sink that only writes.
+    traceHaltEvent(status);
     _exit(status);
 }

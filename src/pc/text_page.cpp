@@ -279,18 +279,20 @@ int backgroundCode(int colour) {
     return (colour < 8 ? 40 : 100) + kVgaToAnsi[colour & 7];
 }
 
-void appendRow(std::string& out, const std::uint8_t* row) {
+void appendRow(std::string& out, const std::uint8_t* row, bool colours) {
     int previousAttribute = -1;
     for (int column = 0; column < kTextColumns; ++column) {
         const std::uint8_t character = row[2 * column];
         const std::uint8_t attribute = row[2 * column + 1];
-        if (attribute != previousAttribute) {
+        if (colours && attribute != previousAttribute) {
             out += sgrForAttribute(attribute);
             previousAttribute = attribute;
         }
         out += kCp437Utf8[character];
     }
-    out += kReset;
+    if (colours) {
+        out += kReset;
+    }
 }
 
 } // namespace
@@ -305,17 +307,17 @@ std::string sgrForAttribute(std::uint8_t attribute) {
 }
 
 std::string renderTextPage(const std::uint8_t* cells, int cursorRow, int cursorColumn,
-                           bool terminal) {
+                           bool terminal, bool colours) {
     std::string out;
     out.reserve(kTextMemoryBytes * 4);
     if (terminal) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += colours ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[H\x1b[2J";
     }
     for (int row = 0; row < kTextRows; ++row) {
         if (terminal) {
             out += "\x1b[" + std::to_string(row + 1) + ";1H";
         }
-        appendRow(out, cells + row * kTextColumns * 2);
+        appendRow(out, cells + row * kTextColumns * 2, colours);
         if (!terminal) {
             out += "\n";
         }

@@ -12,6 +12,6 @@ std::string sgrForAttribute(std::uint8_t attribute);
 // The bytes that show kTextMemoryBytes of cells. For a terminal: clear, each row drawn at its
 // place, attributes reset, the cursor put at (cursorRow, cursorColumn) counted from 0. Otherwise
 // 25 lines, each starting with the SGR of its first cell, a new SGR wherever the attribute
-// changes, and "\x1b[0m\n" at its end.
+// changes, and "\x1b[0m\n" at its end. Without colours the same characters and places, no SGR.
 std::string renderTextPage(const std::uint8_t* cells, int cursorRow, int cursorColumn,
-                           bool terminal);
+                           bool terminal, bool colours = true);

@@ -1,11 +1,18 @@
 #pragma once
 // The programmable interval timer, as the sound kit programs it, and the display's timing.
 #include <cstdint>
+#include <ratio>
 
 constexpr std::uint32_t kTimerInputHz = 1193182; // PIT input clock
-constexpr double kDisplayRefreshHz = 59.94;      // VGA 640x480 vertical refresh
-// One frame of the virtual display, in PIT counts (what the frame-sync measurement returns).
-constexpr std::uint16_t kDisplayPeriodTimerCounts = 19906;
+// The virtual display's vertical refresh (VGA 640x480), 59.94 Hz exactly: 2997 frames in 50 s.
+// Hosts count frames, samples and seconds with the fraction, so long runs never drift.
+using DisplayRefreshHz = std::ratio<2997, 50>;
+constexpr double kDisplayRefreshHz =
+    static_cast<double>(DisplayRefreshHz::num) / DisplayRefreshHz::den;
+// One frame of the virtual display, in whole PIT counts (what the frame-sync measurement returns).
+constexpr std::uint16_t kDisplayPeriodTimerCounts =
+    kTimerInputHz * DisplayRefreshHz::den / DisplayRefreshHz::num;
+static_assert(kDisplayPeriodTimerCounts == 19906);
 
 // The kit synchronises IRQ 0 to the display: from then on the host raises IRQ 0 once per frame.
 void timerSynchroniseToDisplay(std::uint16_t periodTimerCounts);

@@ -2,7 +2,8 @@
 
 namespace {
 TraceSink sink = nullptr;
-}
+TraceHaltSink haltSink = nullptr;
+} // namespace
 
 void traceSetSink(TraceSink newSink) {
     sink = newSink;
@@ -11,5 +12,15 @@ void traceSetSink(TraceSink newSink) {
 void traceEvent(const std::string& event) {
     if (sink != nullptr) {
         sink(event);
+    }
+}
+
+void traceSetHaltSink(TraceHaltSink newSink) {
+    haltSink = newSink;
+}
+
+void traceHaltEvent(int status) {
+    if (haltSink != nullptr) {
+        haltSink(status);
     }
 }

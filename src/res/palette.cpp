@@ -12,10 +12,7 @@ Palette* loadPalette(const char* name) {
         libEndMember();
         return nullptr;
     }
-    // A member cut short gives 0xFF for every missing component (the low byte of -1).
-    for (std::uint8_t& component : palette->rgb) {
-        component = static_cast<std::uint8_t>(libReadByte());
-    }
+    decodePalette(libMemberCursor(), palette->rgb);
     libEndMember();
     return palette;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "pc/dos_files.h"
+#include "pc/little_endian.h"
 #include "sound/errors.h"
 #include "sound/sound.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr std::size_t kConfigWords = 7;
 constexpr std::size_t kConfigBytes = kConfigWords * 2;
-
-std::uint16_t readWord(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void writeWord(unsigned char* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>(value >> 8);
-}
 
 // The fields in file order, as their raw 16-bit words.
 void storeWord(SoundConfig& config, std::size_t index, std::uint16_t word) {
@@ -78,7 +70,9 @@ void soundSetDefaults() {
 
 std::uint16_t soundFileExists(const char* fileName, std::int16_t* exists) {
     const DosResult file = dosOpenForReading(fileName);
-    *exists = file.error == 0 ? 1 : 0;
+    // Something under the name that is not a file (a FIFO, a device) counts, so that loading it
+    // reports it before the setup asks questions whose answers could not be saved there.
+    *exists = file.error == 0 || file.error == kDosErrorNotAFile ? 1 : 0;
     if (file.error == 0)
         dosClose(file.value);
     return kErrOk;
@@ -97,7 +91,7 @@ std::uint16_t soundReadConfigFile(const char* fileName) {
     // Each word goes in as it is read, so a short file keeps the ones before the short one.
     const auto words = static_cast<std::size_t>(got.value) / 2;
     for (std::size_t i = 0; i < words; ++i)
-        storeWord(soundConfig, i, readWord(bytes + 2 * i));
+        storeWord(soundConfig, i, readLe16(bytes + 2 * i));
     return words < kConfigWords ? kErrUnexpectedEof : kErrOk;
 }
 
@@ -107,15 +101,16 @@ std::uint16_t soundWriteConfigFile(const char* fileName) {
         return soundFileErrorCode(file.error, FileAccess::Other);
     unsigned char bytes[kConfigBytes];
     for (std::size_t i = 0; i < kConfigWords; ++i)
-        writeWord(bytes + 2 * i, loadWord(soundConfig, i));
+        writeLe16(bytes + 2 * i, loadWord(soundConfig, i));
     // One write, as DOS did it: fewer bytes written than asked means the disk is full.
     const DosResult written = dosWrite(file.value, bytes, kConfigBytes);
+    // A failed write leaves the old file (or none) as it was, never a part of the new one.
     if (written.error != 0) {
-        dosClose(file.value);
+        dosCloseDiscarding(file.value);
         return soundFileErrorCode(written.error, FileAccess::Writing);
     }
     if (static_cast<std::size_t>(written.value) < kConfigBytes) {
-        dosClose(file.value);
+        dosCloseDiscarding(file.value);
         return kErrDiskFull;
     }
     const DosResult closed = dosClose(file.value);

@@ -63,9 +63,7 @@ const char* soundErrorMessage(std::uint16_t code) {
 
 void soundError(std::uint16_t code) {
     soundClose();
-    Registers registers;
-    registers.ax = kTextMode80x25; // AH = 00h set mode, AL = 03h
-    videoInterrupt(registers);
+    biosSetTextMode();
     const std::string line = std::string("MIDAS Error: ") + soundErrorMessage(code) + "\n";
     consoleWriteError(line.c_str());
     processExit(kExitStatusSoundError);

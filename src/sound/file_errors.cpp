@@ -1,10 +1,14 @@
 // errno values as the kit's codes: each Linux condition takes the code its DOS counterpart had.
 #include <cerrno>
 
+#include "pc/dos_files.h"
 #include "sound/errors.h"
 
 std::uint16_t soundFileErrorCode(int errorNumber, FileAccess access) {
     switch (errorNumber) {
+    // A FIFO or a device where a file should be: the file cannot be opened.
+    case kDosErrorNotAFile:
+        return kErrFileOpen;
     // DOS 2 file not found, 3 path not found, 15 invalid drive, 20 unknown unit.
     case ENOENT:
     case ENOTDIR:

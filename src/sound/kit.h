@@ -33,7 +33,6 @@ void mixerFill(std::uint8_t* buffer, std::size_t bytes);
 void mixerAdvance(std::size_t frames);
 // 0..64; the caller holds kitMutex.
 void mixerSetMasterVolume(std::uint16_t volume);
-std::uint16_t mixerMasterVolume();
 // Float samples (-1..1) scaled by volume / 64 as 8-bit unsigned or 16-bit signed little-endian.
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
                   std::uint8_t bitsPerSample, std::uint8_t* out);

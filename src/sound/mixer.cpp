@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/little_endian.h"
 #include "sound/kit.h"
 
 namespace {
@@ -39,10 +40,6 @@ void mixerSetMasterVolume(std::uint16_t volume) {
     masterVolume = std::min(volume, kFullVolume);
 }
 
-std::uint16_t mixerMasterVolume() {
-    return masterVolume;
-}
-
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
                   std::uint8_t bitsPerSample, std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -51,9 +48,7 @@ void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
             // The top byte, offset to unsigned: -32768 is 0, silence 128.
             out[i] = static_cast<std::uint8_t>((sample + 32768) >> 8);
         } else {
-            const auto bits = static_cast<std::uint16_t>(sample);
-            out[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
-            out[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+            writeLe16(out + 2 * i, static_cast<std::uint16_t>(sample));
         }
     }
 }

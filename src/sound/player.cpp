@@ -1,14 +1,14 @@
 // The MOD player over libopenmpt: loading, playback control and the player's status.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/heap.h"
 #include "pc/host_hooks.h"
@@ -17,6 +17,7 @@
 #include "sound/kit.h"
 #include "sound/mod_format.h"
 #include "sound/player_load.h"
+#include "sound/position_timeline.h"
 #include "sound/sound.h"
 
 // The kit's data for one module; lives in a heap block so the program's heap check covers it.
@@ -43,20 +44,46 @@ constexpr std::int16_t kFullPanning = 64;
 constexpr std::size_t kMaxModuleFileBytes = 64u << 20;
 constexpr std::size_t kReadChunkBytes = 64u << 10;
 
+// A loaded module and the kit's data for it, both in heap blocks, owned until moduleFree.
+struct LiveModule {
+    HeapOwned<Module> module;
+    HeapOwned<ModuleRecord> record;
+};
+
 std::mutex mutex;
-std::vector<Module*> liveModules;
+std::vector<LiveModule> liveModules;
 Module* playing = nullptr;
 PlayerInfo playerInfo;
+PositionTimeline timeline; // of the playing song, guarded by mutex
+
+std::vector<LiveModule>::iterator findLive(ModuleHandle module) {
+    return std::find_if(liveModules.begin(), liveModules.end(),
+                        [module](const LiveModule& live) { return live.module.get() == module; });
+}
 
 bool isLive(ModuleHandle module) {
-    return module != nullptr &&
-           std::find(liveModules.begin(), liveModules.end(), module) != liveModules.end();
+    return module != nullptr && findLive(module) != liveModules.end();
+}
+
+// The kit's error boundary: every libopenmpt call runs inside it, so whatever the library throws
+// becomes one of the kit's codes instead of ending the process without the kit's message.
+// libraryError is the code for libopenmpt's own exceptions.
+template <typename Call> std::uint16_t guarded(std::uint16_t libraryError, Call call) noexcept {
+    try {
+        return call();
+    } catch (const openmpt::exception&) {
+        return libraryError;
+    } catch (const std::bad_alloc&) {
+        return kErrOutOfMemory;
+    } catch (...) {
+        return kErrUndefined;
+    }
 }
 
 std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& image) {
-    std::FILE* file = std::fopen(dosHostPath(fileName).c_str(), "rb");
-    if (file == nullptr) {
-        return soundFileErrorCode(errno, FileAccess::Reading);
+    const DosResult file = dosOpenForReading(fileName);
+    if (file.error != 0) {
+        return soundFileErrorCode(file.error, FileAccess::Reading);
     }
     std::uint16_t code = kErrOk;
     try {
@@ -67,30 +94,22 @@ std::uint16_t readModuleFile(const char* fileName, std::vector<std::uint8_t>& im
                 break;
             }
             image.resize(std::min(used + kReadChunkBytes, kMaxModuleFileBytes));
-            const std::size_t got = std::fread(image.data() + used, 1, image.size() - used, file);
-            used += got;
-            if (std::ferror(file)) {
+            const DosResult got = dosRead(file.value, image.data() + used, image.size() - used);
+            if (got.error != 0) {
                 code = kErrFileRead;
                 break;
             }
-            if (std::feof(file)) {
-                break;
+            used += static_cast<std::size_t>(got.value);
+            if (used < image.size()) {
+                break; // short only at the end of the file
             }
         }
         image.resize(used);
     } catch (const std::bad_alloc&) {
         code = kErrOutOfMemory;
     }
-    std::fclose(file);
+    dosClose(file.value);
     return code;
-}
-
-void destroyModule(Module* module) {
-    ModuleRecord* record = module->record;
-    record->~ModuleRecord();
-    heapFree(record);
-    module->~Module();
-    heapFree(module);
 }
 
 std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandle* module) {
@@ -102,6 +121,11 @@ std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandl
         return code;
     }
     return moduleFromImage(image.data(), image.size(), module);
+}
+
+PlayedPosition currentPosition(openmpt::module_ext& player) {
+    return PlayedPosition{static_cast<std::uint16_t>(std::max(0, player.get_current_order())),
+                          static_cast<std::uint16_t>(std::max(0, player.get_current_row()))};
 }
 
 // The mixer stops taking samples from the module, if it is the one playing.
@@ -141,44 +165,29 @@ std::uint16_t moduleFromImage(const std::uint8_t* data, std::size_t bytes, Modul
     case ModImageCheck::Valid:
         break;
     }
-    void* recordBlock = heapAlloc(sizeof(ModuleRecord));
-    void* moduleBlock = heapAlloc(sizeof(Module));
-    if (recordBlock == nullptr || moduleBlock == nullptr) {
-        heapFree(recordBlock);
-        heapFree(moduleBlock);
-        return kErrOutOfMemory;
-    }
-    ModuleRecord* record = nullptr;
-    std::uint16_t code = kErrOk;
-    try {
-        record = new (recordBlock) ModuleRecord(data, bytes);
+    return guarded(kErrInvalidModule, [&]() -> std::uint16_t {
+        // What is not handed over on success is given back as the owners go.
+        HeapOwned<Module> loaded = heapMake<Module>();
+        if (loaded == nullptr) {
+            return kErrOutOfMemory;
+        }
+        HeapOwned<ModuleRecord> record = heapMake<ModuleRecord>(data, bytes);
+        if (record == nullptr) {
+            return kErrOutOfMemory;
+        }
         const std::int32_t orders = record->player.get_num_orders();
         if (orders <= 0 || orders > kModMaxOrders || record->interactive == nullptr ||
             record->player.get_num_channels() <= 0) {
-            code = kErrInvalidModule;
-        } else {
-            record->player.set_repeat_count(-1); // a song loops until it is changed
-            liveModules.reserve(liveModules.size() + 1);
-            auto* loaded = new (moduleBlock) Module;
-            loaded->songLength = static_cast<std::uint16_t>(orders);
-            loaded->record = record;
-            liveModules.push_back(loaded);
-            *module = loaded;
-            return kErrOk;
+            return kErrInvalidModule;
         }
-    } catch (const openmpt::exception&) {
-        code = kErrInvalidModule;
-    } catch (const std::bad_alloc&) {
-        code = kErrOutOfMemory;
-    } catch (...) {
-        code = kErrUndefined;
-    }
-    if (record != nullptr) {
-        record->~ModuleRecord();
-    }
-    heapFree(recordBlock);
-    heapFree(moduleBlock);
-    return code;
+        record->player.set_repeat_count(-1); // a song loops until it is changed
+        loaded->songLength = static_cast<std::uint16_t>(orders);
+        loaded->record = record.get();
+        Module* handle = loaded.get();
+        liveModules.push_back({std::move(loaded), std::move(record)});
+        *module = handle;
+        return kErrOk;
+    });
 }
 
 ModuleHandle moduleLoad(const char* fileName, ModulePlayer* player, void* /*saveSampleInfo*/) {
@@ -197,14 +206,13 @@ std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/
         return kErrInvalidArguments;
     }
     const KitLock lock;
-    try {
+    return guarded(kErrInvalidModule, [&]() -> std::uint16_t {
         module->record->player.set_position_order_row(0, 0);
-    } catch (const openmpt::exception&) {
-        return kErrInvalidModule;
-    }
-    playing = module;
-    playerInfo = PlayerInfo{};
-    return kErrOk;
+        playing = module;
+        playerInfo = PlayerInfo{};
+        timeline.startSong();
+        return kErrOk;
+    });
 }
 
 std::uint16_t moduleStop(ModuleHandle module) {
@@ -222,8 +230,7 @@ std::uint16_t moduleFree(ModuleHandle module) {
         return kErrInvalidArguments;
     }
     stopPlaying(module); // freeing a playing module stops it first
-    liveModules.erase(std::find(liveModules.begin(), liveModules.end(), module));
-    destroyModule(module);
+    liveModules.erase(findLive(module));
     return kErrOk;
 }
 
@@ -235,12 +242,19 @@ std::uint16_t playerGetInfo(PlayerInfo** info) {
     if (playing == nullptr) {
         return kErrNoChannels;
     }
-    openmpt::module_ext& player = playing->record->player;
-    playerInfo.channelCount = static_cast<std::uint16_t>(player.get_num_channels());
-    playerInfo.position = static_cast<std::uint16_t>(std::max(0, player.get_current_order()));
-    playerInfo.row = static_cast<std::uint16_t>(std::max(0, player.get_current_row()));
-    *info = &playerInfo;
-    return kErrOk;
+    return guarded(kErrUndefined, [&]() -> std::uint16_t {
+        openmpt::module_ext& player = playing->record->player;
+        playerInfo.channelCount = static_cast<std::uint16_t>(player.get_num_channels());
+        // What the speaker plays now: the output holds samples mixed after it.
+        const std::uint32_t latencyFrames = hostAudioLatencyFrames();
+        const std::optional<PlayedPosition> heard =
+            latencyFrames > 0 ? timeline.heard(latencyFrames) : std::nullopt;
+        const PlayedPosition at = heard ? *heard : currentPosition(player);
+        playerInfo.position = at.position;
+        playerInfo.row = at.row;
+        *info = &playerInfo;
+        return kErrOk;
+    });
 }
 
 std::uint16_t playerSetPosition(std::int16_t position) {
@@ -256,12 +270,10 @@ std::uint16_t playerSetPosition(std::int16_t position) {
     } else if (order >= songLength) {
         order = 0;
     }
-    try {
+    return guarded(kErrInvalidArguments, [&]() -> std::uint16_t {
         playing->record->player.set_position_order_row(order, 0);
-    } catch (const openmpt::exception&) {
-        return kErrInvalidArguments;
-    }
-    return kErrOk;
+        return kErrOk;
+    });
 }
 
 std::uint16_t deviceSetMasterVolume(std::uint16_t volume) {
@@ -283,16 +295,14 @@ std::uint16_t deviceSetPanning(std::uint16_t channel, std::int16_t panning) {
     if (playing == nullptr) {
         return kErrNoChannels;
     }
-    ModuleRecord* record = playing->record;
-    if (channel >= record->player.get_num_channels()) {
-        return kErrInvalidChannel;
-    }
-    try {
+    return guarded(kErrInvalidChannel, [&]() -> std::uint16_t {
+        ModuleRecord* record = playing->record;
+        if (channel >= record->player.get_num_channels()) {
+            return kErrInvalidChannel;
+        }
         record->interactive->set_channel_panning(channel, panning / double{kFullPanning});
-    } catch (const openmpt::exception&) {
-        return kErrInvalidChannel;
-    }
-    return kErrOk;
+        return kErrOk;
+    });
 }
 
 std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std::size_t frames) {
@@ -303,8 +313,12 @@ std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std
     try {
         openmpt::module_ext& player = playing->record->player;
         const auto rate = static_cast<std::int32_t>(rateHz);
-        return channels == 2 ? player.read_interleaved_stereo(rate, frames, samples)
-                             : player.read(rate, frames, samples);
+        const PlayedPosition at = currentPosition(player);
+        const std::size_t rendered = channels == 2
+                                         ? player.read_interleaved_stereo(rate, frames, samples)
+                                         : player.read(rate, frames, samples);
+        timeline.mixed(at, frames); // the mixer fills the rest of the chunk with silence
+        return rendered;
     } catch (...) {
         return 0;
     }

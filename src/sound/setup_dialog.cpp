@@ -26,8 +26,9 @@ constexpr OutputModeEntry kOutputModes[] = {
 constexpr unsigned char kFirstTypedCharacter = 32;
 
 void addEntry(SetupList& list, const char* text, std::int32_t value) {
-    if (list.count >= kSetupMaxEntries)
+    if (list.count >= kSetupMaxEntries) {
         return;
+    }
     std::snprintf(list.entries[list.count], kSetupEntryTextSize, "%s", text);
     list.values[list.count] = value;
     ++list.count;
@@ -36,8 +37,9 @@ void addEntry(SetupList& list, const char* text, std::int32_t value) {
 // The entry holding value, else the first.
 int entryOf(const SetupList& list, std::int32_t value) {
     for (int i = 0; i < list.count; ++i) {
-        if (list.values[i] == value)
+        if (list.values[i] == value) {
             return i;
+        }
     }
     return 0;
 }
@@ -71,8 +73,9 @@ void askCard(SetupDialog& dialog) {
             if (device == dialog.foundDevice &&
                 (model == dialog.found.cardType ||
                  (model == 1 &&
-                  (dialog.found.cardType < 1 || dialog.found.cardType > entry.modelCount))))
+                  (dialog.found.cardType < 1 || dialog.found.cardType > entry.modelCount)))) {
                 preselected = dialog.list.count;
+            }
             addEntry(dialog.list, entry.models[model - 1], device * 16 + model);
         }
     }
@@ -127,10 +130,12 @@ void askOutputMode(SetupDialog& dialog) {
     const std::uint16_t supported = chosenDevice(dialog).outputModes;
     int lastMono = 0;
     for (const OutputModeEntry& mode : kOutputModes) {
-        if ((mode.value & supported) != mode.value)
+        if ((mode.value & supported) != mode.value) {
             continue;
-        if (mode.value & kOutputMono)
+        }
+        if (mode.value & kOutputMono) {
             lastMono = dialog.list.count;
+        }
         addEntry(dialog.list, mode.text, mode.value);
     }
     setupListSelect(&dialog.list, lastMono);
@@ -142,10 +147,12 @@ void askNext(SetupDialog& dialog, SetupQuestion after) {
     const SetupQuestion order[] = {SetupQuestion::Port, SetupQuestion::Irq, SetupQuestion::Dma,
                                    SetupQuestion::MixingRate, SetupQuestion::OutputMode};
     // The entry fields continue where their list would have.
-    if (after == SetupQuestion::PortEntry)
+    if (after == SetupQuestion::PortEntry) {
         after = SetupQuestion::Port;
-    if (after == SetupQuestion::MixingRateEntry)
+    }
+    if (after == SetupQuestion::MixingRateEntry) {
         after = SetupQuestion::MixingRate;
+    }
     bool passed = after == SetupQuestion::Card;
     for (SetupQuestion question : order) {
         if (!passed) {
@@ -154,24 +161,29 @@ void askNext(SetupDialog& dialog, SetupQuestion after) {
         }
         switch (question) {
         case SetupQuestion::Port:
-            if (device.asksPort)
+            if (device.asksPort) {
                 return askPort(dialog);
+            }
             break;
         case SetupQuestion::Irq:
-            if (device.asksIrq)
+            if (device.asksIrq) {
                 return askIrq(dialog);
+            }
             break;
         case SetupQuestion::Dma:
-            if (device.asksDma)
+            if (device.asksDma) {
                 return askDma(dialog);
+            }
             break;
         case SetupQuestion::MixingRate:
-            if (device.asksMixingRate)
+            if (device.asksMixingRate) {
                 return askMixingRate(dialog);
+            }
             break;
         case SetupQuestion::OutputMode:
-            if (device.asksOutputMode)
+            if (device.asksOutputMode) {
                 return askOutputMode(dialog);
+            }
             break;
         default:
             break;
@@ -191,8 +203,9 @@ void chooseCard(SetupDialog& dialog, std::int32_t value) {
         dialog.current = dialog.found;
     } else {
         dialog.current = DeviceSettings{};
-        if (device.asksPort || device.asksIrq || device.asksDma)
+        if (device.asksPort || device.asksIrq || device.asksDma) {
             dialog.detect(deviceNumber, &dialog.current);
+        }
     }
     askNext(dialog, SetupQuestion::Card);
 }
@@ -204,9 +217,10 @@ void confirmList(SetupDialog& dialog) {
     case SetupQuestion::Card:
         return chooseCard(dialog, value);
     case SetupQuestion::Port:
-        if (value == kSetupOther)
+        if (value == kSetupOther) {
             return openField(dialog, SetupQuestion::PortEntry,
                              "Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3);
+        }
         config.ioPort = static_cast<std::uint16_t>(value);
         break;
     case SetupQuestion::Irq:
@@ -216,9 +230,10 @@ void confirmList(SetupDialog& dialog) {
         config.dmaChannel = static_cast<std::int16_t>(value);
         break;
     case SetupQuestion::MixingRate:
-        if (value == kSetupOther)
+        if (value == kSetupOther) {
             return openField(dialog, SetupQuestion::MixingRateEntry,
                              "Enter Mixing Rate (in DECIMAL)", 5);
+        }
         config.mixingRate = static_cast<std::uint16_t>(value);
         break;
     case SetupQuestion::OutputMode:
@@ -231,25 +246,30 @@ void confirmList(SetupDialog& dialog) {
 }
 
 int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
+    }
     return -1;
 }
 
 // The port typed, or -1 when it is not one to 3 hexadecimal digits. An empty field is refused
 // rather than read as port 0.
 std::int32_t parsePort(const SetupField& field) {
-    if (field.length == 0)
+    if (field.length == 0) {
         return -1;
+    }
     std::int32_t port = 0;
     for (int i = 0; i < field.length; ++i) {
         const int digit = hexDigit(field.text[i]);
-        if (digit < 0)
+        if (digit < 0) {
             return -1;
+        }
         port = port * 16 + digit;
     }
     return port;
@@ -257,13 +277,15 @@ std::int32_t parsePort(const SetupField& field) {
 
 // The rate typed, or -1 unless it is 1 to 65535 in decimal digits.
 std::int32_t parseMixingRate(const SetupField& field) {
-    if (field.length == 0)
+    if (field.length == 0) {
         return -1;
+    }
     std::int32_t rate = 0;
     for (int i = 0; i < field.length; ++i) {
         const unsigned char c = field.text[i];
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return -1;
+        }
         rate = rate * 10 + (c - '0');
     }
     return rate >= 1 && rate <= 65535 ? rate : -1;
@@ -278,13 +300,15 @@ void confirmField(SetupDialog& dialog) {
     SetupField& field = dialog.field;
     if (dialog.question == SetupQuestion::PortEntry) {
         const std::int32_t port = parsePort(field);
-        if (port < 0)
+        if (port < 0) {
             return clearField(field); // asks again
+        }
         dialog.config->ioPort = static_cast<std::uint16_t>(port);
     } else {
         const std::int32_t rate = parseMixingRate(field);
-        if (rate < 0)
+        if (rate < 0) {
             return clearField(field); // asks again
+        }
         dialog.config->mixingRate = static_cast<std::uint16_t>(rate);
     }
     askNext(dialog, dialog.question);
@@ -309,12 +333,14 @@ void fieldKey(SetupDialog& dialog, SetupKey key) {
     SetupField& field = dialog.field;
     switch (key.kind) {
     case SetupKeyKind::Character:
-        if (key.character >= kFirstTypedCharacter && field.length < field.maxLength)
+        if (key.character >= kFirstTypedCharacter && field.length < field.maxLength) {
             field.text[field.length++] = key.character;
+        }
         return;
     case SetupKeyKind::Backspace:
-        if (field.length > 0)
+        if (field.length > 0) {
             field.text[--field.length] = 0;
+        }
         return;
     case SetupKeyKind::Enter:
         return confirmField(dialog);
@@ -333,15 +359,19 @@ void setupListSelect(SetupList* list, int selected) {
         list->selected = list->top = 0;
         return;
     }
-    if (selected < 0)
+    if (selected < 0) {
         selected = 0;
-    if (selected >= list->count)
+    }
+    if (selected >= list->count) {
         selected = list->count - 1;
+    }
     list->selected = selected;
-    if (list->selected < list->top)
+    if (list->selected < list->top) {
         list->top = list->selected;
-    if (list->selected >= list->top + kSetupVisibleEntries)
+    }
+    if (list->selected >= list->top + kSetupVisibleEntries) {
         list->top = list->selected - kSetupVisibleEntries + 1;
+    }
 }
 
 void setupListMove(SetupList* list, int delta) {
@@ -364,15 +394,18 @@ void setupDialogBegin(SetupDialog* dialog, SoundConfig* config, SetupDetect dete
 }
 
 void setupDialogKey(SetupDialog* dialog, SetupKey key) {
-    if (dialog->status != SetupStatus::Asking)
+    if (dialog->status != SetupStatus::Asking) {
         return;
-    if (dialog->inField)
+    }
+    if (dialog->inField) {
         fieldKey(*dialog, key);
-    else
+    } else {
         listKey(*dialog, key);
+    }
 }
 
 void setupDialogCancel(SetupDialog* dialog) {
-    if (dialog->status == SetupStatus::Asking)
+    if (dialog->status == SetupStatus::Asking) {
         dialog->status = SetupStatus::Cancelled;
+    }
 }

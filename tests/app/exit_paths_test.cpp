@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/library_members.h"
 #include "support/fixture_disk.h"
 #include "support/sim_runner.h"
 
@@ -88,6 +89,19 @@ std::vector<std::string> allMembers() {
         names.push_back(member.name);
     }
     return names;
+}
+
+// The list vortelix-lib warns from is exactly the members whose absence stops the run.
+TEST(ExitPaths, TheProgramsMemberListIsWhatItLoads) {
+    std::vector<std::string> listed;
+    for (int i = 0; libraryMember(i) != nullptr; ++i) {
+        listed.push_back(libraryMember(i));
+    }
+    std::vector<std::string> loaded = allMembers();
+    std::sort(listed.begin(), listed.end());
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(listed.size(), static_cast<std::size_t>(kLibraryMemberCount));
+    EXPECT_EQ(listed, loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOf34, MissingMember, ::testing::ValuesIn(allMembers()),

@@ -1,12 +1,17 @@
-// VORTELIX.CFG on disk: the 14-byte layout, short and long files, unreadable files, full disks.
+// VORTELIX.CFG on disk: the 14-byte layout, short and long files, unreadable files, full disks,
+// things under its name that are not files.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,29 +223,150 @@ TEST_F(ConfigFileTest, ExistsIsOneOnlyForAFileThatOpens) {
     EXPECT_EQ(exists, 1);
 }
 
-TEST_F(ConfigFileTest, WriteOnAFullDeviceIsDiskFull) {
+// A device where the file should be is no file: refused, never written to or replaced.
+TEST_F(ConfigFileTest, ADeviceIsRefusedAndStaysADevice) {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(soundWriteConfigFile("/dev/full"), kErrDiskFull);
+    EXPECT_EQ(soundWriteConfigFile("/dev/full"), kErrFileOpen);
     EXPECT_EXIT(soundSaveConfig("/dev/full"), ::testing::ExitedWithCode(1),
-                "MIDAS Error: Disk full\n");
+                "MIDAS Error: Unable to open file\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-// Writes with files limited to 10 bytes, so the one write is cut short; exits with the code.
-// (The limit would cut soundError's own message short too, so the code is what is looked at.)
-void writeUnderASizeLimit(const std::string& path) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 10;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::_Exit(soundWriteConfigFile(path.c_str()));
+// How the disk refuses the write, in a child process of its own.
+enum class Refusal {
+    FullDisk,     // a 16 KiB tmpfs, filled, in a private mount namespace
+    ShortWrite,   // files limited to 10 bytes: the one write is cut short
+    SizeLimitHit, // files limited to 0 bytes: the write fails with EFBIG (SIGXFSZ ignored)
+};
+
+struct WriteFailureCase {
+    const char* name;
+    Refusal refusal;
+    bool oldFile; // a file with other values is there before
+    std::uint16_t code;
+};
+
+const WriteFailureCase kWriteFailures[] = {
+    {"full disk, no file before", Refusal::FullDisk, false, kErrDiskFull},
+    {"full disk, a file before", Refusal::FullDisk, true, kErrDiskFull},
+    {"write cut short, no file before", Refusal::ShortWrite, false, kErrDiskFull},
+    {"write cut short, a file before", Refusal::ShortWrite, true, kErrDiskFull},
+    {"size limit, no file before", Refusal::SizeLimitHit, false, kErrFileWrite},
+    {"size limit, a file before", Refusal::SizeLimitHit, true, kErrFileWrite},
+};
+
+constexpr int kChildSetupFailed = 120;
+constexpr int kChildWrongFolder = 121;
+
+// The folder's entries after the write: exactly the old file, or nothing.
+bool folderHoldsOnly(const fs::path& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found == names;
 }
 
-// A write cut short is a full disk, as on DOS, though the next write would fail otherwise.
-TEST_F(ConfigFileTest, ShortWriteIsDiskFull) {
-    EXPECT_EXIT(writeUnderASizeLimit(path), ::testing::ExitedWithCode(kErrDiskFull), "");
-    EXPECT_EQ(readFile().size(), 10u);
+// Runs in the child: the refusal set up, the write, then the folder looked at; exits with the
+// write's code, or with kChildWrongFolder when anything but the old state is left.
+[[noreturn]] void writeRefused(const fs::path& folder, const WriteFailureCase& c) {
+    fs::create_directory(folder);
+    const std::string path = (folder / "VORTELIX.CFG").string();
+    const Bytes old = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
+                       0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
+    if (c.refusal == Refusal::FullDisk) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+            std::_Exit(kChildSetupFailed);
+    }
+    if (c.oldFile) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+    }
+    if (c.refusal == Refusal::FullDisk) {
+        // Every block the tmpfs has left goes to a filler file.
+        std::FILE* filler = std::fopen((folder / "FILLER").c_str(), "wb");
+        const std::vector<char> block(4096, 'x');
+        while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) > 0 &&
+               std::fflush(filler) == 0) {
+        }
+        if (filler != nullptr)
+            std::fclose(filler);
+    } else {
+        std::signal(SIGXFSZ, SIG_IGN); // as the program's start-up does
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = c.refusal == Refusal::ShortWrite ? 10 : 0;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    soundConfig = SoundConfig{3, 5, 0x240, 7, 6, 22050, 9};
+    const std::uint16_t code = soundWriteConfigFile(path.c_str());
+    std::vector<std::string> expected;
+    if (c.refusal == Refusal::FullDisk)
+        expected.push_back("FILLER");
+    if (c.oldFile)
+        expected.push_back("VORTELIX.CFG");
+    std::sort(expected.begin(), expected.end());
+    std::ifstream in(path, std::ios::binary);
+    const Bytes now(std::istreambuf_iterator<char>(in), {});
+    if (!folderHoldsOnly(folder, expected) || (c.oldFile && now != old))
+        std::_Exit(kChildWrongFolder);
+    std::_Exit(code);
+}
+
+// A write the disk refuses leaves the folder as it was: no empty or partial file that every
+// later start would stop at, and nothing else beside it.
+TEST_F(ConfigFileTest, AWriteTheDiskRefusesLeavesTheOldState) {
+    int folder = 0;
+    for (const WriteFailureCase& c : kWriteFailures) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseFolder = dir / std::to_string(++folder);
+        EXPECT_EXIT(writeRefused(caseFolder, c), ::testing::ExitedWithCode(c.code), "");
+    }
+}
+
+// The new file takes the old one's place whole: its bytes, the old file's mode.
+TEST_F(ConfigFileTest, ASavedFileReplacesTheOldOneWithItsMode) {
+    writeFile(Bytes(3, 0xAA));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    soundConfig = SoundConfig{3, 5, 0x240, 7, 6, 22050, 9};
+    ASSERT_EQ(soundWriteConfigFile(path.c_str()), kErrOk);
+    EXPECT_EQ(readFile(), kMarkerFile);
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(folderHoldsOnly(dir, {"VORTELIX.CFG"}));
+}
+
+// A FIFO under the name never blocks the program (nobody writes to it): it is refused at once as
+// a file that cannot be opened, for loading and for saving, and stays a FIFO.
+enum class FifoUse { Exists, Load, Save };
+
+// Exits with the flag of soundFileExists, or the code of a load or a save.
+void useFifo(const std::string& path, FifoUse use) {
+    alarm(5); // SIGALRM ends a child that waits on the FIFO
+    std::int16_t exists = -1;
+    switch (use) {
+    case FifoUse::Exists:
+        soundFileExists(path.c_str(), &exists);
+        std::_Exit(exists);
+    case FifoUse::Load:
+        std::_Exit(soundReadConfigFile(path.c_str()));
+    case FifoUse::Save:
+        std::_Exit(soundWriteConfigFile(path.c_str()));
+    }
+}
+
+TEST_F(ConfigFileTest, AFifoIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // It counts as there, so that loading reports it before the setup asks anything.
+    EXPECT_EXIT(useFifo(path, FifoUse::Exists), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(useFifo(path, FifoUse::Load), ::testing::ExitedWithCode(kErrFileOpen), "");
+    EXPECT_EXIT(useFifo(path, FifoUse::Save), ::testing::ExitedWithCode(kErrFileOpen), "");
+    EXPECT_EXIT(soundLoadConfig(path.c_str()), ::testing::ExitedWithCode(1),
+                "MIDAS Error: Unable to open file\n");
+    EXPECT_TRUE(fs::is_fifo(path));
 }
 
 } // namespace

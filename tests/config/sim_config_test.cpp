@@ -30,8 +30,7 @@ fixture::DiskOptions diskWith(fixture::SoundChoice sound) {
 class SimConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(VORTELIX_SIM_PATH))
-            GTEST_SKIP() << "vortelix-sim is not built";
+        ASSERT_TRUE(fs::exists(VORTELIX_SIM_PATH)) << "vortelix-sim is not built";
     }
 };
 

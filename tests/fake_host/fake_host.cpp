@@ -82,6 +82,10 @@ void hostAudioClose() {
     }
 }
 
+std::uint32_t hostAudioLatencyFrames() {
+    return host.audioOpen ? host.audioLatencyFrames : 0;
+}
+
 void hostAudioLock() {
     ++host.lockDepth;
     ++host.lockCalls;

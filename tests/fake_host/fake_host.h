@@ -26,6 +26,7 @@ struct FakeHost {
     int lockCalls = 0;
     AudioFormat format;
     AudioCallback callback = nullptr;
+    std::uint32_t audioLatencyFrames = 0; // hostAudioLatencyFrames while the output is open
 };
 
 FakeHost& fakeHost();

@@ -5,9 +5,7 @@
 #include "sound/setup_frontend.h"
 
 void hostRunSetupDialog(SetupDialog* dialog) {
-    if (fakeHost().setupUsesTerminal) {
-        setupRunOnTerminal(dialog);
-    } else {
+    if (!fakeHost().setupUsesTerminal || setupRunOnTerminal(dialog) != TerminalSetup::Shown) {
         setupRunOnStdin(dialog);
     }
 }

@@ -1,6 +1,8 @@
 // The real host's hooks without a display: key events to scan-code bytes, the ways a run is asked
 // to end, and the audio output on SDL's dummy driver.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
 #include "host/sdl/events.h"
 #include "pc/host_hooks.h"
@@ -170,8 +173,10 @@ TEST(HostClose, ASecondSignalEndsTheProcessAsTheSignalWould) {
 }
 
 std::atomic<int> audioCalls{0};
+std::atomic<long> audioCallThread{0}; // the kernel's id of the thread that called it last
 void countAudioCall(std::uint8_t* buffer, std::size_t bytes) {
     std::fill(buffer, buffer + bytes, std::uint8_t{0x11});
+    audioCallThread = syscall(SYS_gettid);
     ++audioCalls;
 }
 
@@ -222,6 +227,77 @@ void audioOnTheDummyDriver() {
 
 TEST(HostAudio, OpensLocksAndFallsSilentWhenTheRunIsClosed) {
     EXPECT_EXIT(audioOnTheDummyDriver(), ::testing::ExitedWithCode(0), "");
+}
+
+std::atomic<int> otherCalls{0};
+std::atomic<long> otherCallThread{0};
+void countOtherCall(std::uint8_t* buffer, std::size_t bytes) {
+    std::fill(buffer, buffer + bytes, std::uint8_t{0x22});
+    otherCallThread = syscall(SYS_gettid);
+    ++otherCalls;
+}
+
+// Detection closes the output and the kit opens it again at once: the closed output stops
+// calling its routine, and the next open, of the same format or another, plays the new one.
+void reopenOnTheDummyDriver() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!hostAudioOpen({44100, 2, 16}, countAudioCall) || !waitForCallsAbove(2)) {
+        std::exit(2);
+    }
+    if (audioOutputDevice() == 0) {
+        std::exit(9);
+    }
+    hostAudioClose();
+    if (SDL_GetAudioDeviceStatus(audioOutputDevice()) != SDL_AUDIO_PAUSED) {
+        std::exit(10); // not kept open, paused
+    }
+    int before = audioCalls.load();
+    std::this_thread::sleep_for(150ms);
+    if (audioCalls.load() != before) {
+        std::exit(3); // still playing after the close
+    }
+    struct Reopen {
+        AudioFormat format;
+        bool sameDevice; // as the one closed just before: played by the same SDL thread
+    };
+    const Reopen reopens[] = {{{44100, 2, 16}, true},
+                              {{44100, 2, 16}, true},
+                              {{22050, 1, 8}, false},
+                              {{44100, 2, 16}, false}};
+    long closedThread = audioCallThread.load();
+    for (const Reopen& reopen : reopens) {
+        otherCalls = 0;
+        before = audioCalls.load();
+        if (!hostAudioOpen(reopen.format, countOtherCall)) {
+            std::exit(4);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (otherCalls.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        if (otherCalls.load() < 3) {
+            std::exit(5); // the new routine is not called
+        }
+        if (audioCalls.load() != before) {
+            std::exit(6); // the old one is
+        }
+        if ((otherCallThread.load() == closedThread) != reopen.sameDevice) {
+            std::exit(8); // the closed device not taken again, or taken for another format
+        }
+        closedThread = otherCallThread.load();
+        hostAudioClose();
+        std::this_thread::sleep_for(50ms);
+        const int closedAt = otherCalls.load();
+        std::this_thread::sleep_for(150ms);
+        if (otherCalls.load() != closedAt) {
+            std::exit(7);
+        }
+    }
+    std::exit(0);
+}
+
+TEST(HostAudio, AClosedOutputOpensAgainWithTheNewRoutine) {
+    EXPECT_EXIT(reopenOnTheDummyDriver(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "pc/little_endian.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -77,12 +79,12 @@ DiskCopy::DiskCopy(const fs::path& source) {
     path_ = pattern;
     fs::copy(source, path_, fs::copy_options::recursive);
     const std::uint16_t fields[] = {3, 5, 0x220, 5, 1, 44100, 0};
-    std::string bytes;
-    for (std::uint16_t field : fields) {
-        bytes += char(field & 0xFF);
-        bytes += char(field >> 8);
+    std::uint8_t bytes[sizeof fields];
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        writeLe16(bytes + 2 * i, fields[i]);
     }
-    std::ofstream(path_ / "VORTELIX.CFG", std::ios::binary) << bytes;
+    std::ofstream(path_ / "VORTELIX.CFG", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 DiskCopy::~DiskCopy() {

@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "data/exit_page.h"
+#include "host/sdl/gpu_probe.h"
 #include "pc/adapter.h"
+#include "pc/little_endian.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
 #include "text_cells.h"
+#include "vortelix_version.h"
 
 namespace {
 
@@ -164,11 +167,47 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
     EXPECT_EQ(bytes.size() % 4, 0u) << "not whole 16-bit stereo frames";
     int loudest = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto sample =
-            static_cast<std::int16_t>(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
+        const auto sample = static_cast<std::int16_t>(
+            readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << "only silence reached the output";
+}
+
+// Without a GPU the window shows the screen through its own pixels, and nothing of OpenGL is
+// loaded to find that out: no GL library mapped, no rasterizer threads.
+TEST_F(RealHost, WithoutAGpuNoOpenGlIsLoaded) {
+    if (renderNodeIn("/dev/dri")) {
+        GTEST_SKIP() << "this machine has a GPU: the renderer is used";
+    }
+    launch();
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(1s); // the intro is drawing and playing
+    const std::string proc = "/proc/" + std::to_string(run_.pid());
+    std::istringstream maps(readWholeFile(proc + "/maps"));
+    std::vector<std::string> glMapped;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* library : {"libGL", "libEGL", "libOpenGL", "_dri.so", "libLLVM"}) {
+            if (line.find(library) != std::string::npos) {
+                glMapped.push_back(line.substr(line.rfind(' ') + 1));
+            }
+        }
+    }
+    EXPECT_TRUE(glMapped.empty()) << (glMapped.empty() ? "" : glMapped.front());
+    std::istringstream status(readWholeFile(proc + "/status"));
+    int threads = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            threads = std::stoi(line.substr(8));
+        }
+    }
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 4) << "the program, SDL's audio and the sound server's client at most";
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << errors();
 }
 
 // Without a desktop there is no VBE display: the program says it cannot set the mode and ends
@@ -292,5 +331,62 @@ TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
     pictureServer.stop();
     fs::remove_all(framebuffer);
 }
+
+} // namespace
+
+namespace {
+
+struct CommandLineCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    std::string out; // how stdout begins; all of it when whole
+    std::string err; // how stderr begins; all of it when whole
+    bool whole;
+};
+
+class RealHostCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+// Answered before any window or sound: no display is given, and nothing is written.
+TEST_P(RealHostCommandLine, AnswersLikeItsNeighbours) {
+    const CommandLineCase& c = GetParam();
+    const fs::path folder =
+        fs::temp_directory_path() / ("vortelix-cli-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    ChildRun run;
+    ASSERT_TRUE(run.start(VORTELIX_PATH, c.arguments, folder, ""));
+    const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, c.status);
+    const std::string out = readWholeFile(folder / "stdout.txt");
+    const std::string err = readWholeFile(folder / "stderr.txt");
+    EXPECT_EQ(c.whole ? out : out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(c.whole ? err : err.substr(0, c.err.size()), c.err);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostCommandLine,
+    testing::Values(
+        CommandLineCase{"Help", "--help", 0, "usage: vortelix [OPTIONS] [DISK]\n", "", false},
+        CommandLineCase{"ShortHelp", "-h", 0, "usage: vortelix [OPTIONS] [DISK]\n", "", false},
+        CommandLineCase{"Version", "--version", 0, "vortelix " VORTELIX_VERSION "\n", "", true},
+        CommandLineCase{"UnknownOption", "--bogus", 2, "",
+                        "vortelix: unknown option: --bogus\nusage: vortelix", false},
+        CommandLineCase{"UnknownShortOption", "-x", 2, "",
+                        "vortelix: unknown option: -x\nusage: vortelix", false},
+        CommandLineCase{"TwoDisks", "a b", 2, "",
+                        "vortelix: unexpected argument: b\nusage:", false},
+        CommandLineCase{"NoSuchFolder", "nowhere", 2, "", "vortelix: nowhere: no such folder\n",
+                        true},
+        CommandLineCase{"NotADisk", ".", 2, "",
+                        "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it)\n", true}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,15 +32,6 @@ std::uint32_t pixelAt(const ScreenConverter& converter, int x, int y) {
     return converter.pixels()[std::size_t(y) * kScreenWidth + x];
 }
 
-TEST(ScreenConverter, SixBitComponentsFillTheWholeScale) {
-    const std::pair<int, int> cases[] = {
-        {0, 0},    {1, 4},    {15, 60},    {16, 65}, {32, 130},
-        {62, 251}, {63, 255}, {0x7F, 255}, {0x40, 0}}; // bits above the six ignored
-    for (const auto& [six, eight] : cases) {
-        EXPECT_EQ(ScreenConverter::expandComponent(std::uint8_t(six)), eight) << six;
-    }
-}
-
 TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     Screen screen;
     screen.setColour(7, 63, 32, 1);
@@ -67,8 +59,29 @@ TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     EXPECT_EQ(update(), Runs{});
 
     screen.setColour(7, 0, 63, 0);
-    EXPECT_EQ(update(), (Runs{{0, 480}})) << "a DAC change shows on every row";
+    EXPECT_EQ(update(), (Runs{{7, 1}, {100, 3}, {479, 1}}))
+        << "a DAC change shows on the rows with that colour";
     EXPECT_EQ(pixelAt(converter, 639, 7), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(converter, 320, 479), 0xFF00FF00u);
+
+    screen.setColour(9, 1, 2, 3);
+    EXPECT_EQ(update(), Runs{}) << "a colour no row shows";
+    screen.video[300 * kPitch + 1] = 9;
+    EXPECT_EQ(update(), (Runs{{300, 1}}));
+    EXPECT_EQ(pixelAt(converter, 1, 300), 0xFF04080Cu) << "drawn in the colour set before";
+
+    screen.setColour(0, 0, 0, 63);
+    EXPECT_EQ(update(), (Runs{{0, 480}})) << "every row shows colour 0 somewhere";
+    EXPECT_EQ(pixelAt(converter, 0, 0), 0xFF0000FFu);
+
+    for (int y = 0; y < kScreenHeight; ++y) { // colour 7 everywhere but rows 0 and 200
+        std::fill_n(screen.video.begin() + std::ptrdiff_t(y) * kPitch, kScreenWidth,
+                    std::uint8_t(y == 0 || y == 200 ? 0 : 7));
+    }
+    EXPECT_EQ(update(), (Runs{{1, 199}, {201, 279}}));
+    screen.setColour(7, 1, 1, 1);
+    screen.setColour(9, 2, 2, 2);
+    EXPECT_EQ(update(), (Runs{{1, 199}, {201, 279}})) << "9 is no longer shown";
 
     converter.invalidate();
     EXPECT_EQ(update(), (Runs{{0, 480}}));
@@ -91,10 +104,19 @@ TEST(ScreenConverter, ComparesOnlyTheCandidateRowsUnlessEverythingMustBeConverte
     EXPECT_EQ(update({0, 480}), (Runs{{50, 1}}));
     EXPECT_EQ(update({470, 100}), Runs{}) << "a span past the screen is cut at its end";
 
-    screen.video[200 * kPitch] = 2;
     screen.setColour(2, 20, 20, 20);
-    EXPECT_EQ(update({0, 0}), (Runs{{0, 480}})) << "a DAC change converts every row";
-    EXPECT_EQ(pixelAt(converter, 0, 200), 0xFF515151u);
+    EXPECT_EQ(update({0, 0}), (Runs{{50, 1}, {105, 1}}))
+        << "a DAC change converts the rows with that colour, candidates or not";
+    EXPECT_EQ(pixelAt(converter, 0, 50), 0xFF515151u);
+    EXPECT_EQ(pixelAt(converter, 0, 105), 0xFF515151u);
+
+    screen.video[200 * kPitch] = 2;
+    screen.setColour(2, 30, 30, 30);
+    EXPECT_EQ(update({200, 1}), (Runs{{50, 1}, {105, 1}, {200, 1}}));
+    EXPECT_EQ(pixelAt(converter, 0, 200), 0xFF797979u);
+
+    converter.setLayout(PixelLayout::Abgr8888);
+    EXPECT_EQ(update({0, 0}), (Runs{{0, 480}})) << "a new layout converts everything";
 }
 
 TEST(ScreenConverter, GivesThePixelLayoutTheTextureTakes) {

@@ -2,6 +2,7 @@
 // target holds the screen through the DAC, scaled and placed as the window shows it, and only
 // the target rows of changed screen rows are reported.
 #include "host/sdl/surface_presenter.h"
+#include "pc/dac.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ struct Screen {
     // What the pixel looks like through the DAC, worked out here rather than by the converter.
     std::uint32_t colour(int x, int y, PixelLayout layout) {
         const std::uint8_t index = at(x, y);
-        const std::uint32_t red = ScreenConverter::expandComponent(dac[index * 3]);
-        const std::uint32_t green = ScreenConverter::expandComponent(dac[index * 3 + 1]);
-        const std::uint32_t blue = ScreenConverter::expandComponent(dac[index * 3 + 2]);
+        const std::uint32_t red = dacComponentTo8Bits(dac[index * 3]);
+        const std::uint32_t green = dacComponentTo8Bits(dac[index * 3 + 1]);
+        const std::uint32_t blue = dacComponentTo8Bits(dac[index * 3 + 2]);
         return 0xFF000000u | (green << 8) |
                (layout == PixelLayout::Argb8888 ? (red << 16) | blue : (blue << 16) | red);
     }

@@ -4,6 +4,7 @@
 #include "pc/adapter.h"
 #include "pc/bios.h"
 #include "pc/dac.h"
+#include "pc/little_endian.h"
 #include "pc/ports.h"
 
 namespace {
@@ -26,8 +27,7 @@ TEST_P(DumpPitch, TakesEachRowFromItsScanLine) {
     query.cx = 0x101;
     query.esdi = info;
     videoInterrupt(query);
-    const std::uint32_t windowFunction =
-        info[12] | info[13] << 8 | info[14] << 16 | std::uint32_t{info[15]} << 24;
+    const std::uint32_t windowFunction = readLe32(info + 12);
     // Fill all of video memory with a pattern through the window, bank by bank.
     for (std::uint16_t bank = 0; bank < 16; ++bank) {
         Registers move;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <png.h>
 
+#include "pc/little_endian.h"
 #include "sim_test_pattern.h"
+#include "support/png_reader.h"
 #include "support/sim_runner.h"
 #include "vortelix_version.h"
 
@@ -59,37 +61,14 @@ std::vector<std::uint8_t> rgbOf(const std::vector<std::uint8_t>& dump) {
     return rgb;
 }
 
-struct DecodedPng {
-    std::uint32_t width = 0, height = 0, format = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-DecodedPng decodePng(const std::filesystem::path& file) {
-    DecodedPng decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) {
-        return decoded;
-    }
-    decoded.width = image.width;
-    decoded.height = image.height;
-    decoded.format = image.format;
-    image.format = PNG_FORMAT_RGB;
-    decoded.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr)) {
-        decoded.pixels.clear();
-    }
-    return decoded;
+const std::uint8_t* bytesAt(const std::string& bytes, std::size_t at) {
+    return reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
 }
-
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+    return readLe32(bytesAt(bytes, at));
 }
 std::uint16_t le16(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    return readLe16(bytesAt(bytes, at));
 }
 
 TEST(SimTrace, KeysClockCloseAndExitInOrder) {
@@ -175,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             "keywait", {"--key", "0:1C"}, 0, {{0, "key 1C"}, {0, "got key"}, {0, "exit 0"}}, ""},
         FatalCase{"keywait", {"--key", "1:1C"}, 3, {{0, "exit 3"}}, "frame timer"},
         FatalCase{"divide", {}, 200, {{0, "exit 200"}}, "Divide error"},
+        FatalCase{"divide_traced", {}, 200, {{0, "exit 200"}}, "Divide error"},
         FatalCase{"retrace", {}, 0, {{0, "retrace"}, {0, "exit 0"}}, ""}),
     [](const testing::TestParamInfo<FatalCase>& info) {
         return std::string(info.param.scenario) + std::to_string(info.index);
@@ -368,12 +348,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "Version", {"--version"}, "vortelix-sim " VORTELIX_VERSION "\n", true}),
     [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
-#ifdef VORTELIX_SIM_BUILT
 TEST(VortelixSim, RefusesBadOptions) {
     const SimResult result = runSim(makeTempDir(), {"--frames", "x"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("usage: vortelix-sim"), std::string::npos) << result.err;
 }
-#endif
 
 } // namespace

@@ -5,21 +5,28 @@
 //   stall: waits for a frame without starting the timer.
 //   keywait: no timer; waits through the host for a key and exits 0 when one came.
 //   divide: a divide error with no routine in vector 0.
+//   divide_traced: the same while another thread holds the trace file's stdio lock, as a trace
+//     line half written would; a halt that waits for it never ends (SIGALRM ends it then).
 //   fatal: three frames, then processExit(7) with an exit routine of its own.
 //   retrace: waits for the start of three vertical retraces by polling input status 1.
 // SIM_AUDIO=rate,channels,bits gives the audio format; SIM_PROBE_AUDIO=1 first opens and closes
 // the output in another format, as a device detection does.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "host/sim/sim.h"
+#include "host/sim/state.h"
 #include "pc/adapter.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/host_hooks.h"
+#include "pc/little_endian.h"
 #include "pc/ports.h"
 #include "pc/process.h"
 #include "pc/timer.h"
@@ -35,10 +42,6 @@ volatile bool keySeen = false;
 std::uint32_t windowFunction = 0;
 std::uint32_t audioBytes = 0;
 std::int32_t lastClock = 0;
-
-std::uint16_t get16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
 
 void moveWindows(std::uint16_t position) {
     for (std::uint16_t window = 0; window < 2; ++window) {
@@ -119,7 +122,7 @@ void setGraphicsMode() {
     registers.cx = 0x101;
     registers.esdi = info;
     videoInterrupt(registers);
-    windowFunction = get16(info + 12) | (std::uint32_t{get16(info + 14)} << 16);
+    windowFunction = readLe32(info + 12);
 }
 
 void leaveTextPage() {
@@ -182,6 +185,19 @@ void program() {
         }
         traceEvent("retrace");
     } else if (name == "divide") {
+        std::raise(SIGFPE);
+    } else if (name == "divide_traced") {
+        std::atomic<bool> locked{false};
+        std::thread holder([&locked] {
+            flockfile(simState().trace);
+            locked = true;
+            pause();
+        });
+        holder.detach();
+        while (!locked) {
+            std::this_thread::yield();
+        }
+        alarm(10);
         std::raise(SIGFPE);
     } else if (name == "fatal") {
         processAtExit(traceFromExitRoutine);

@@ -6,15 +6,9 @@
 #include "fake_host.h"
 #include "pc/adapter.h"
 #include "pc/bios.h"
+#include "pc/little_endian.h"
 
 namespace {
-
-std::uint16_t get16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-std::uint32_t get32(const std::uint8_t* at) {
-    return get16(at) | (std::uint32_t{get16(at + 2)} << 16);
-}
 
 std::uint16_t callVbe(std::uint16_t function, std::uint8_t* block = nullptr, std::uint16_t bx = 0,
                       std::uint16_t cx = 0) {
@@ -30,7 +24,7 @@ std::uint16_t callVbe(std::uint16_t function, std::uint8_t* block = nullptr, std
 std::uint32_t windowFunctionAddress() {
     std::array<std::uint8_t, 256> info{};
     EXPECT_EQ(callVbe(kVbeReturnModeInfo, info.data(), 0, 0x101), kVbeSuccess);
-    return get32(info.data() + 12);
+    return readLe32(info.data() + 12);
 }
 
 void moveWindow(std::uint32_t function, int window, std::uint16_t position) {
@@ -58,16 +52,16 @@ TEST_F(AdapterTest, ControllerInfoGivesSignatureVersionAndModeList) {
     info.fill(0xAA);
     ASSERT_EQ(callVbe(kVbeReturnControllerInfo, info.data()), kVbeSuccess);
     EXPECT_EQ(std::memcmp(info.data(), "VESA", 4), 0);
-    EXPECT_EQ(get16(info.data() + 4), 0x0102);
+    EXPECT_EQ(readLe16(info.data() + 4), 0x0102);
     EXPECT_EQ(info[255], 0) << "all 256 bytes are the block's";
-    const std::uint8_t* list = farPointer(get32(info.data() + 14));
+    const std::uint8_t* list = farPointer(readLe32(info.data() + 14));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(get32(info.data() + 14) >> 16, 0xC000u) << "the list lives in the adapter's ROM";
-    EXPECT_EQ(get16(list), 0x105);
-    EXPECT_EQ(get16(list + 2), 0x100);
-    EXPECT_EQ(get16(list + 4), 0x101);
-    EXPECT_EQ(get16(list + 6), 0xFFFF);
-    const char* oem = reinterpret_cast<const char*>(farPointer(get32(info.data() + 6)));
+    EXPECT_EQ(readLe32(info.data() + 14) >> 16, 0xC000u) << "the list lives in the adapter's ROM";
+    EXPECT_EQ(readLe16(list), 0x105);
+    EXPECT_EQ(readLe16(list + 2), 0x100);
+    EXPECT_EQ(readLe16(list + 4), 0x101);
+    EXPECT_EQ(readLe16(list + 6), 0xFFFF);
+    const char* oem = reinterpret_cast<const char*>(farPointer(readLe32(info.data() + 6)));
     ASSERT_NE(oem, nullptr);
     EXPECT_GT(std::strlen(oem), 0u);
 }
@@ -78,7 +72,7 @@ TEST_F(AdapterTest, EmptyModeListHoldsOnlyTheEnd) {
     configure(parameters);
     std::array<std::uint8_t, 256> info{};
     ASSERT_EQ(callVbe(kVbeReturnControllerInfo, info.data()), kVbeSuccess);
-    EXPECT_EQ(get16(farPointer(get32(info.data() + 14))), 0xFFFF);
+    EXPECT_EQ(readLe16(farPointer(readLe32(info.data() + 14))), 0xFFFF);
     EXPECT_NE(callVbe(kVbeSetMode, nullptr, 0x101), kVbeSuccess);
 }
 
@@ -145,21 +139,21 @@ TEST_F(AdapterTest, ModeInfoHasVbeLayout) {
     std::array<std::uint8_t, 256> info;
     info.fill(0xAA);
     ASSERT_EQ(callVbe(kVbeReturnModeInfo, info.data(), 0, 0x101), kVbeSuccess);
-    EXPECT_EQ(get16(info.data() + 0) & 0x11, 0x11) << "supported graphics mode";
+    EXPECT_EQ(readLe16(info.data() + 0) & 0x11, 0x11) << "supported graphics mode";
     EXPECT_EQ(info[2] & 0x07, 0x07) << "window A relocatable, readable, writable";
-    EXPECT_EQ(get16(info.data() + 4), 4) << "WinGranularity";
-    EXPECT_EQ(get16(info.data() + 6), 64) << "WinSize";
-    EXPECT_EQ(get16(info.data() + 8), 0xA000) << "WinASegment";
-    EXPECT_EQ(get16(info.data() + 16), 1024) << "BytesPerScanLine";
-    EXPECT_EQ(get16(info.data() + 18), 640);
-    EXPECT_EQ(get16(info.data() + 20), 480);
+    EXPECT_EQ(readLe16(info.data() + 4), 4) << "WinGranularity";
+    EXPECT_EQ(readLe16(info.data() + 6), 64) << "WinSize";
+    EXPECT_EQ(readLe16(info.data() + 8), 0xA000) << "WinASegment";
+    EXPECT_EQ(readLe16(info.data() + 16), 1024) << "BytesPerScanLine";
+    EXPECT_EQ(readLe16(info.data() + 18), 640);
+    EXPECT_EQ(readLe16(info.data() + 20), 480);
     EXPECT_EQ(info[25], 8) << "bits per pixel";
     EXPECT_EQ(info[27], 4) << "packed pixel";
     EXPECT_EQ(info[255], 0);
     Registers registers;
     registers.bx = 0x0000;
     registers.dx = 1;
-    const std::uint32_t function = get32(info.data() + 12);
+    const std::uint32_t function = readLe32(info.data() + 12);
     EXPECT_NE(farPointer(function), nullptr) << "WinFuncPtr points into the ROM";
     farCall(function, registers);
     EXPECT_EQ(registers.ax, kVbeSuccess);
@@ -337,6 +331,17 @@ TEST_F(AdapterTest, TextModeClearsTextMemoryAndHomesCursor) {
     }
     EXPECT_EQ(textCursorRow(), 0);
     EXPECT_EQ(textCursorColumn(), 0);
+}
+
+// The one way the program and the kit go back to text: mode 3 with its memory cleared.
+TEST_F(AdapterTest, BiosSetTextModeLeavesGraphicsForClearedModeThree) {
+    ASSERT_EQ(callVbe(kVbeSetMode, nullptr, 0x101), kVbeSuccess);
+    textMemory()[0] = 'X';
+    textMemory()[1] = 0x4F;
+    biosSetTextMode();
+    EXPECT_EQ(adapterVideoMode(), VideoMode::Text);
+    EXPECT_EQ(textMemory()[0], 0x20);
+    EXPECT_EQ(textMemory()[1], 0x07);
 }
 
 TEST_F(AdapterTest, CursorTakesRowFromDhColumnFromDl) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "pc/dac.h"
@@ -140,6 +141,16 @@ TEST(DacPorts, IndexPortsReadBackState) {
     EXPECT_EQ(inPort(kDacReadIndex), 0x00); // write mode
     outPort(kDacReadIndex, 0x10);
     EXPECT_EQ(inPort(kDacReadIndex), 0x03); // read mode
+}
+
+// Both hosts show a component this way, so a snapshot and the window agree.
+TEST(DacComponentTo8Bits, SixBitComponentsFillTheWholeScale) {
+    const std::pair<int, int> cases[] = {
+        {0, 0},    {1, 4},    {15, 60},    {16, 65}, {32, 130},
+        {62, 251}, {63, 255}, {0x7F, 255}, {0x40, 0}}; // bits above the six ignored
+    for (const auto& [six, eight] : cases) {
+        EXPECT_EQ(dacComponentTo8Bits(std::uint8_t(six)), eight) << six;
+    }
 }
 
 } // namespace

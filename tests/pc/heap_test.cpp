@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "pc/heap.h"
 
@@ -85,6 +86,40 @@ TEST(Heap, AlignedForAnyRecord) {
 
 TEST(Heap, ImpossibleSizeGivesNull) {
     EXPECT_EQ(heapAlloc(SIZE_MAX - 8), nullptr);
+}
+
+// A record with a destructor, to see that its owner runs it and gives the block back.
+struct Counted {
+    static inline int alive = 0;
+    std::uint32_t value;
+    explicit Counted(std::uint32_t v, bool fail = false) : value(v) {
+        if (fail) {
+            throw std::runtime_error("refused");
+        }
+        ++alive;
+    }
+    ~Counted() { --alive; }
+};
+
+TEST(HeapOwned, OwnerDestroysTheRecordAndGivesTheBlockBack) {
+    const std::size_t before = heapLiveBlocks();
+    {
+        HeapOwned<Counted> owned = heapMake<Counted>(0xC0DEu);
+        ASSERT_NE(owned, nullptr);
+        EXPECT_EQ(owned->value, 0xC0DEu);
+        EXPECT_EQ(Counted::alive, 1);
+        EXPECT_EQ(heapLiveBlocks(), before + 1);
+        EXPECT_EQ(heapCheck(), 1); // the record lies inside the block's guards
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(heapLiveBlocks(), before);
+}
+
+TEST(HeapOwned, AThrowingConstructorLeavesNoBlock) {
+    const std::size_t before = heapLiveBlocks();
+    EXPECT_THROW(heapMake<Counted>(1u, true), std::runtime_error);
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(heapLiveBlocks(), before);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <pty.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_host.h"
@@ -170,6 +173,117 @@ TEST(TextPage, ConsoleShowsTextMemory) {
     EXPECT_EQ(splitLine(out, 0).substr(0, 10), "\x1b[97;40mHi");
     EXPECT_EQ(splitLine(out, 0).substr(10, 9), "\x1b[37;40m ");
     EXPECT_EQ(out, renderTextPage(text, textCursorRow(), textCursorColumn(), false));
+}
+
+// Where the exit page goes and what the environment says about colours.
+struct ConsoleFormCase {
+    const char* name;
+    bool terminal;       // standard output is a pseudo-terminal, else a pipe
+    const char* term;    // TERM, or unset
+    const char* noColor; // NO_COLOR, or unset
+    bool placed;         // rows placed on a cleared screen, else 25 lines
+    bool colours;
+};
+
+const ConsoleFormCase kConsoleForms[] = {
+    {"terminal", true, "xterm", nullptr, true, true},
+    {"terminal, NO_COLOR", true, "xterm", "1", true, false},
+    {"terminal, NO_COLOR empty counts as unset", true, "xterm", "", true, true},
+    {"dumb terminal", true, "dumb", nullptr, false, false},
+    {"pipe", false, "xterm", nullptr, false, true},
+    {"pipe, no TERM", false, nullptr, nullptr, false, true},
+    {"pipe, NO_COLOR", false, "xterm", "1", false, false},
+    {"pipe, TERM=dumb", false, "dumb", nullptr, false, false},
+};
+
+// The page the child shows: one white-on-blue cell, one bright cell, the cursor at row 23.
+void putTestPage() {
+    adapterConfigure(AdapterParameters{});
+    std::uint8_t* text = textMemory();
+    text[0] = 0xDB; // a full block, three bytes of UTF-8
+    text[1] = 0x1F;
+    text[2] = 'K';
+    text[3] = 0x0E;
+    Registers registers;
+    registers.ax = kBiosSetCursorPosition << 8;
+    registers.dx = 23 << 8;
+    videoInterrupt(registers);
+}
+
+[[noreturn]] void showPageInChild(const ConsoleFormCase& c) {
+    if (c.term != nullptr)
+        setenv("TERM", c.term, 1);
+    else
+        unsetenv("TERM");
+    if (c.noColor != nullptr)
+        setenv("NO_COLOR", c.noColor, 1);
+    else
+        unsetenv("NO_COLOR");
+    putTestPage();
+    consoleShowTextPage();
+    std::fflush(stdout);
+    _exit(0);
+}
+
+std::string readUntilEnd(int fd) {
+    std::string out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(got));
+    return out;
+}
+
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Colours only where they belong: NO_COLOR and a dumb terminal get the same characters as plain
+// text; a dumb terminal gets no cursor movement either; a pipe keeps the colours.
+TEST(TextPage, ColoursAndPlacingFollowTheConsole) {
+    fakeHostReset();
+    putTestPage();
+    const std::uint8_t* page = textMemory();
+    for (const ConsoleFormCase& c : kConsoleForms) {
+        SCOPED_TRACE(c.name);
+        std::fflush(stdout);
+        std::string out;
+        if (c.terminal) {
+            int master = -1;
+            const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                showPageInChild(c);
+            out = readUntilEnd(master); // ends in EIO once the child has gone
+            waitpid(child, nullptr, 0);
+            close(master);
+        } else {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                dup2(fds[1], STDOUT_FILENO);
+                close(fds[0]);
+                close(fds[1]);
+                showPageInChild(c);
+            }
+            close(fds[1]);
+            out = readUntilEnd(fds[0]);
+            close(fds[0]);
+            waitpid(child, nullptr, 0);
+        }
+        const std::string expected = renderTextPage(page, 23, 0, c.placed, c.colours);
+        EXPECT_EQ(out, c.terminal && !c.placed ? withCrLf(expected) : expected);
+        EXPECT_EQ(out.find(sgrForAttribute(0x1F)) != std::string::npos, c.colours);
+        EXPECT_EQ(out.find("\x1b") != std::string::npos, c.placed || c.colours);
+    }
 }
 
 } // namespace

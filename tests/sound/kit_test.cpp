@@ -206,9 +206,16 @@ void exitRoutineMustNotRun() {
     _exit(99);
 }
 
+// The processor's own divide instruction, so no optimiser can make the division a compare.
 __attribute__((no_sanitize("undefined"))) int divide(int dividend, int divisor) {
-    volatile int quotient = dividend / divisor;
+#if defined(__x86_64__) || defined(__i386__)
+    int quotient;
+    asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(dividend), "r"(divisor) : "edx", "cc");
     return quotient;
+#else
+    volatile int top = dividend, bottom = divisor; // unknown to the optimiser, so it divides
+    return top / bottom;
+#endif
 }
 
 using DivideTrapDeathTest = KitTest;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit_fixture.h"
+#include "pc/little_endian.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
 #include "support/mod_writer.h"
@@ -27,7 +28,7 @@ TEST(MixerConvert, VolumeScalesThenFormatConverts) {
     for (const ConvertCase& c : cases) {
         std::uint8_t out16[2] = {0xAA, 0xAA};
         mixerConvert(&c.sample, 1, c.volume, 16, out16);
-        const auto value16 = static_cast<std::int16_t>(out16[0] | (out16[1] << 8));
+        const auto value16 = static_cast<std::int16_t>(readLe16(out16));
         EXPECT_EQ(value16, c.expected16) << c.sample << " at " << c.volume;
         std::uint8_t out8 = 0xAA;
         mixerConvert(&c.sample, 1, c.volume, 8, &out8);
@@ -36,7 +37,7 @@ TEST(MixerConvert, VolumeScalesThenFormatConverts) {
 }
 
 std::int16_t sample16(const std::vector<std::uint8_t>& bytes, std::size_t index) {
-    return static_cast<std::int16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+    return static_cast<std::int16_t>(readLe16(bytes.data() + 2 * index));
 }
 
 class MixerTest : public KitTest {

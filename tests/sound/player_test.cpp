@@ -254,6 +254,22 @@ TEST_F(ModuleLoadDeathTest, FilesThatCannotBeReadEndWithTheirMessage) {
                 "^MIDAS Error: Unable to read file\n$");
 }
 
+// A FIFO where a module should be never blocks the load (nobody writes to it): it is refused
+// as a file that cannot be opened.
+void loadWithin5Seconds(const std::string& path) {
+    alarm(5); // SIGALRM ends a load that waits on the FIFO
+    moduleLoad(path.c_str(), &modPlayer, nullptr);
+}
+
+TEST_F(ModuleLoadDeathTest, AFifoIsRefusedWithoutWaiting) {
+    const std::string fifo = tempPath("fifo.mod");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(loadWithin5Seconds(fifo), ::testing::ExitedWithCode(1),
+                "^MIDAS Error: Unable to open file\n$");
+    std::remove(fifo.c_str());
+}
+
 TEST_F(ModuleLoadDeathTest, AFileWithoutReadPermission) {
     const std::string path = writeTemp("locked.mod", buildMod());
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "pc/little_endian.h"
 #include "support/mod_writer.h"
 
 namespace fixture {
@@ -113,8 +114,8 @@ Bytes synthModuleBytes(int row) {
 }
 
 void putWord(Bytes& bytes, int value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    bytes.resize(bytes.size() + 2);
+    writeLe16(bytes.data() + bytes.size() - 2, static_cast<std::uint16_t>(value));
 }
 
 } // namespace

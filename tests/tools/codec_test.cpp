@@ -168,6 +168,44 @@ TEST_F(LoaderAgreementTest, DecodeAgreesWithTheLoaderOnDamagedMembers) {
     }
 }
 
+// A word that starts at a member's last byte takes its high byte from the file after it.
+struct Straddle {
+    const char* what;
+    Bytes member;
+    Bytes next; // the member behind it in the file
+    std::uint16_t width, height;
+    Bytes pixels;
+};
+
+void PrintTo(const Straddle& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class StraddleTest : public LoaderAgreementTest, public testing::WithParamInterface<Straddle> {};
+
+TEST_P(StraddleTest, ExtractDecodesAsTheLoaderLoads) {
+    const Straddle& c = GetParam();
+    openLibrary({{"A.GFX", c.member}, {"B", c.next}});
+    Image* image = loadImage("A.GFX");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(imageWidth(image), c.width);
+    EXPECT_EQ(imageHeight(image), c.height);
+    EXPECT_EQ(Bytes(imagePixels(image), imagePixels(image) + c.pixels.size()), c.pixels);
+    freeImage(image);
+    libwriter::Library library =
+        libwriter::parseLibrary(libwriter::libraryBytes({{"A.GFX", c.member}, {"B", c.next}}));
+    libwriter::Picture decoded = libwriter::decodePicture(library, library.entries[0]);
+    EXPECT_EQ(decoded.width, c.width);
+    EXPECT_EQ(decoded.height, c.height);
+    EXPECT_EQ(decoded.pixels, c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, StraddleTest,
+    testing::Values(Straddle{"height from the next member", {1, 0, 2}, {0, 9}, 1, 2, {0xFF, 0xFF}},
+                    Straddle{"wide height", {1, 0, 3}, {1, 9}, 1, 259, Bytes(259, 0xFF)},
+                    Straddle{"wide picture", {3, 0, 2}, {0}, 3, 2, Bytes(6, 0xFF)}));
+
 TEST_F(LoaderAgreementTest, EncodedFontLoadsItsGlyphs) {
     std::vector<libwriter::Glyph> glyphs = {{0x41, 2, 3, {1, 2, 3, 4, 5, 6}},
                                             {0x20, 0, 14, {}},

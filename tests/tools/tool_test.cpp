@@ -1,13 +1,17 @@
 // vortelix-lib run as a process: pack, list, extract, the round trip, and its refusals.
 #include "libwriter.h"
 #include "png_io.h"
+#include "support/fixture_disk.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sstream>
 #include <sys/wait.h>
+
+#include "vortelix_version.h"
 
 namespace fs = std::filesystem;
 using libwriter::Bytes;
@@ -138,7 +142,8 @@ class RoundTripTest : public ToolTest, public testing::WithParamInterface<RoundT
 
 TEST_P(RoundTripTest, ExtractThenPackGivesTheSameLibrary) {
     makeSource();
-    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    ToolRun first = run("pack " + at("src") + " " + at("a.gfx"));
+    ASSERT_EQ(first.status, 0);
     std::string options = GetParam().options;
     if (options.find('@') != std::string::npos) {
         options.replace(options.find('@'), 1, root.string());
@@ -149,7 +154,8 @@ TEST_P(RoundTripTest, ExtractThenPackGivesTheSameLibrary) {
     EXPECT_TRUE(fs::is_regular_file(root / "out" / "VORTELIX.GFX"));
     ToolRun pack = run("pack " + at("out") + " " + at("b.gfx"));
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(pack.err, "") << "the raw files agree with their decoded sources";
+    // Only the note on the members a partial library lacks, the same as for the source.
+    EXPECT_EQ(pack.err, first.err) << "the raw files agree with their decoded sources";
     EXPECT_EQ(bytesOf(root / "a.gfx"), bytesOf(root / "b.gfx"));
 }
 
@@ -328,6 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"unknown_command", "shrink @/a.gfx", 2, "usage:"},
                     BadCall{"list_two", "list @/a.gfx @/a.gfx", 2, "usage:"},
                     BadCall{"unknown_option", "extract @/a.gfx @/out --fast", 2, "--fast"},
+                    BadCall{"unknown_option_before_the_command", "--fast list @/a.gfx", 2,
+                            "unknown option --fast"},
+                    BadCall{"list_unknown_short_option", "list -q @/a.gfx", 2, "unknown option -q"},
+                    BadCall{"palette_without_file", "extract @/a.gfx @/out --palette", 2,
+                            "--palette needs a file"},
+                    BadCall{"pack_option_of_extract", "pack --glyphs @/src @/b.gfx", 2,
+                            "unknown option --glyphs"},
                     BadCall{"list_missing", "list @/missing", 1, "cannot open"},
                     BadCall{"list_not_a_library", "list @/notlib", 1, "not a resource library"},
                     BadCall{"extract_into_full", "extract @/a.gfx @/full", 1, "new or empty"},
@@ -338,10 +351,41 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"pack_unwritable", "pack @/src @/none/b.gfx", 1, "cannot write"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(ToolTest, HelpGoesToStandardOutput) {
-    ToolRun help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("pack DIR LIB"), std::string::npos);
+TEST_F(ToolTest, HelpAndVersionGoToStandardOutput) {
+    const struct {
+        const char* arguments;
+        std::string out; // all of stdout, or "" for the usage
+    } cases[] = {{"--help", ""},
+                 {"-h", ""},
+                 {"help", ""},
+                 {"--version", "vortelix-lib " VORTELIX_VERSION "\n"},
+                 {"--version list nothing", "vortelix-lib " VORTELIX_VERSION "\n"}};
+    for (const auto& c : cases) {
+        ToolRun call = run(c.arguments);
+        EXPECT_EQ(call.status, 0) << c.arguments;
+        EXPECT_EQ(call.err, "") << c.arguments;
+        if (c.out.empty()) {
+            EXPECT_TRUE(call.out.starts_with("usage: vortelix-lib")) << call.out;
+            EXPECT_NE(call.out.find("pack DIR LIB"), std::string::npos);
+        } else {
+            EXPECT_EQ(call.out, c.out);
+        }
+    }
+}
+
+TEST_F(ToolTest, ExtractOptionsGoAnywhereAfterTheCommand) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    EXPECT_EQ(run("extract --glyphs " + at("a.gfx") + " " + at("first")).status, 0);
+    EXPECT_EQ(run("extract " + at("a.gfx") + " --glyphs " + at("second")).status, 0);
+    EXPECT_EQ(run("extract " + at("a.gfx") + " " + at("third") + " --glyphs").status, 0);
+    for (const char* out : {"first", "second", "third"}) {
+        bool glyphFolder = false;
+        for (const auto& entry : fs::directory_iterator(root / out)) {
+            glyphFolder = glyphFolder || entry.is_directory();
+        }
+        EXPECT_TRUE(glyphFolder) << out;
+    }
 }
 
 TEST_F(ToolTest, ExtractRefusesUnsafeMemberNames) {
@@ -375,6 +419,198 @@ TEST_F(ToolTest, ExtractOfADamagedLibraryKeepsWhatLoads) {
     EXPECT_FALSE(fs::exists(root / "out" / "a.gfx"));
     EXPECT_EQ(bytesOf(root / "out" / "CUT.PAL").size(), file.size() - 10)
         << "the bytes up to the file's end";
+}
+
+// Names of the files in folder, sorted.
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ToolTest, PackLeavesAFileOfItsTemporaryNameAlone) {
+    makeSource();
+    writeBytes(root / "a.gfx.part", {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    EXPECT_EQ(bytesOf(root / "a.gfx.part"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(filesIn(root),
+              (std::vector<std::string>{"a.gfx", "a.gfx.part", "src", "stderr", "stdout"}));
+}
+
+struct Clash {
+    const char* what;
+    const char* first;
+    const char* second;
+};
+
+void PrintTo(const Clash& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ExtractClashTest : public ToolTest, public testing::WithParamInterface<Clash> {};
+
+TEST_P(ExtractClashTest, IsRefusedBeforeAnythingIsWritten) {
+    const Clash& c = GetParam();
+    writeBytes(root / "clash.gfx",
+               libwriter::libraryBytes({{c.first, {1, 0, 1, 0, 7}}, {c.second, {1, 0, 1, 0, 8}}}));
+    ToolRun extract = run("extract " + at("clash.gfx") + " " + at("out"));
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find(c.first), std::string::npos) << extract.err;
+    EXPECT_NE(extract.err.find(c.second), std::string::npos) << extract.err;
+    EXPECT_FALSE(fs::exists(root / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExtractClashTest,
+                         testing::Values(Clash{"png_member", "A.GFX", "A.GFX.png"},
+                                         Clash{"png_member_first", "A.GFX.png", "A.GFX"},
+                                         Clash{"other_case", "A.GFX", "a.gfx.PNG"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ToolTest, ControlBytesInNamesAreShownEscaped) {
+    Bytes file = libwriter::libraryBytes({{"XXXX.GFX", {1, 0, 1, 0, 7}}});
+    std::size_t name = file.size() - 4 - 27;
+    const char crafted[] = "\x1b[2J\x07\\";
+    std::copy_n(crafted, 6, file.begin() + static_cast<std::ptrdiff_t>(name));
+    writeBytes(root / "crafted.gfx", file);
+    ToolRun list = run("list " + at("crafted.gfx"));
+    ToolRun extract = run("extract " + at("crafted.gfx") + " " + at("out"));
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("\\x1B[2J\\x07\\x5CFX "), std::string::npos) << list.out;
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find("\\x1B[2J"), std::string::npos) << extract.err;
+    for (const std::string& text : {list.out, list.err, extract.out, extract.err}) {
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) {
+            return c == '\x1b' || c == '\x07';
+        })) << text;
+    }
+}
+
+struct Partial {
+    const char* what;
+    std::vector<std::string> present; // members of the folder
+    const char* said;                 // a part of the warning, or "" for none
+    const char* notSaid;              // a name the warning must not list
+};
+
+void PrintTo(const Partial& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PartialFolderTest : public ToolTest, public testing::WithParamInterface<Partial> {};
+
+TEST_P(PartialFolderTest, WarnsOfWhatTheProgramLacks) {
+    const Partial& c = GetParam();
+    fs::create_directories(root / "src");
+    for (const libwriter::Member& member : fixture::fixtureMembers()) {
+        bool wanted = c.present.empty() ||
+                      std::find(c.present.begin(), c.present.end(), member.name) != c.present.end();
+        if (wanted && c.present != std::vector<std::string>{"-"}) {
+            writeBytes(root / "src" / member.name, member.bytes);
+        }
+    }
+    ToolRun pack = run("pack " + at("src") + " " + at("a.gfx"));
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_TRUE(fs::exists(root / "a.gfx"));
+    if (*c.said == 0) {
+        EXPECT_EQ(pack.err, "");
+    } else {
+        EXPECT_NE(pack.err.find(c.said), std::string::npos) << pack.err;
+        EXPECT_EQ(pack.err.find(c.notSaid), std::string::npos) << pack.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PartialFolderTest,
+    testing::Values(
+        Partial{"complete", {}, "", ""}, Partial{"empty", {"-"}, "holds no members", "NOTES"},
+        Partial{"empty_lists_all", {"-"}, "lacks MDISK.PAL, F1UP.GFX", "NOTES"},
+        Partial{"palette_only", {"MDISK.PAL"}, "lacks F1UP.GFX", "MDISK.PAL"},
+        Partial{"no_frame", {"MDISK.PAL", "FONT.FNT", "KALDORA.PAL"}, "FRAME.GFX", "KALDORA.PAL"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct WriteFailure {
+    const char* what;
+    const char* command; // @ is the tool, ^ the test's folder
+    const char* reason;  // the system's reason in the message
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WriteFailureTest : public ToolTest, public testing::WithParamInterface<WriteFailure> {
+  protected:
+    // The command through sh with the tool's path and the folder filled in.
+    ToolRun runShell(std::string command) {
+        for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
+            command.replace(at, 1, std::string("'") + VORTELIX_LIB_TOOL_PATH + "'");
+        }
+        for (std::size_t at; (at = command.find('^')) != std::string::npos;) {
+            command.replace(at, 1, root.string());
+        }
+        std::string full = "(" + command + ") >'" + (root / "stdout").string() + "' 2>'" +
+                           (root / "stderr").string() + "'";
+        int status = std::system(full.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root / "stdout"),
+                slurp(root / "stderr")};
+    }
+};
+
+// A full disk or a file-size limit (only the tool's: its output goes through a pipe): the old
+// library stays, no partial file is left, and the message gives the system's reason.
+TEST_P(WriteFailureTest, LeavesNoPartialFileAndSaysWhy) {
+    const WriteFailure& c = GetParam();
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("lib.gfx")).status, 0);
+    fs::create_directories(root / "disk");
+    writeBytes(root / "disk" / "a.gfx", {'o', 'l', 'd'});
+    ToolRun failed = runShell(c.command);
+    if (failed.out.find("cannot mount") != std::string::npos) {
+        GTEST_SKIP() << "no private mount namespace here: " << failed.out;
+    }
+    EXPECT_NE(failed.out.find("status=1"), std::string::npos) << failed.out << failed.err;
+    EXPECT_NE(failed.out.find(c.reason), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("cannot write"), std::string::npos) << failed.out;
+    // What is left on the disk, as the command listed it.
+    std::string left = failed.out.substr(failed.out.find("left:"));
+    EXPECT_EQ(left.find(".gfx."), std::string::npos) << "a temporary file stayed: " << left;
+    EXPECT_EQ(left.find(".png."), std::string::npos) << "a temporary file stayed: " << left;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WriteFailureTest,
+    testing::Values(
+        WriteFailure{
+            "pack_file_size_limit",
+            "{ (ulimit -f 1; exec @ pack ^/src ^/disk/a.gfx); echo status=$?; } 2>&1 | cat; "
+            "echo left:; ls -A ^/disk; cat ^/disk/a.gfx",
+            "File too large"},
+        WriteFailure{
+            "extract_file_size_limit",
+            "{ (ulimit -f 1; exec @ extract ^/lib.gfx ^/disk/out); echo status=$?; } 2>&1 | "
+            "cat; echo left:; ls -A ^/disk/out",
+            "File too large"},
+        WriteFailure{"pack_full_disk",
+                     "unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs ^/disk || "
+                     "{ echo cannot mount; exit 0; }; head -c 4096 /dev/zero > ^/disk/fill; "
+                     "echo old > ^/disk/a.gfx; @ pack ^/src ^/disk/a.gfx 2>&1; echo status=$?; "
+                     "echo left:; ls -A ^/disk; cat ^/disk/a.gfx'",
+                     "No space left on device"},
+        WriteFailure{"extract_full_disk",
+                     "unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs ^/disk || "
+                     "{ echo cannot mount; exit 0; }; head -c 3000 /dev/zero > ^/disk/fill; "
+                     "@ extract ^/lib.gfx ^/disk/out 2>&1; echo status=$?; echo left:; "
+                     "ls -A ^/disk/out'",
+                     "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ToolTest, AMissingLibraryNamesTheReason) {
+    ToolRun list = run("list " + at("none.gfx"));
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.err.find("none.gfx: No such file or directory"), std::string::npos) << list.err;
 }
 
 } // namespace

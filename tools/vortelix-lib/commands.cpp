@@ -3,6 +3,8 @@
 
 #include "png_io.h"
 
+#include "data/library_members.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,14 +18,12 @@ namespace fs = std::filesystem;
 namespace libwriter {
 namespace {
 
-constexpr const char* kMainPaletteName = "MDISK.PAL";
+constexpr const char* kMainPaletteName = kMainPaletteMember;
 constexpr std::uint8_t kMaxGlyphSide = 255;
 
 std::string upperCase(std::string text) {
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = static_cast<char>(libFoldCase(static_cast<unsigned char>(c)));
     }
     return text;
 }
@@ -34,31 +34,11 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 Bytes readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw Error("cannot open " + path.string());
-    }
-    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw Error("cannot read " + path.string());
-    }
-    return bytes;
+    return readFileBytes(path.string());
 }
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        throw Error("cannot write " + path.string());
-    }
-}
-
-// A palette as the program's loader makes it: missing components 0xFF, extra bytes unread.
-Bytes loadedPalette(Bytes bytes) {
-    bytes.resize(kPaletteBytes, 0xFF);
-    return bytes;
+    writeFileWhole(path.string(), bytes);
 }
 
 Bytes greyPalette() {
@@ -153,18 +133,18 @@ void listLibrary(const std::string& libraryPath, std::ostream& out, std::ostream
     out << std::left << std::setw(12) << "name" << std::right << std::setw(12) << "offset"
         << std::setw(12) << "size" << '\n';
     for (const Entry& entry : library.entries) {
-        out << std::left << std::setw(12) << entry.name << std::right << std::setw(12)
+        out << std::left << std::setw(12) << shownName(entry.name) << std::right << std::setw(12)
             << entry.offset << std::setw(12) << entry.size << '\n';
         if (entry.offset < 0 || entry.size < 0 ||
             std::uint64_t(entry.offset) + std::uint64_t(entry.size) > library.file.size()) {
-            notes << entry.name << ": runs past the end of the file\n";
+            notes << shownName(entry.name) << ": runs past the end of the file\n";
         }
         if (findEntry(library, entry.name) != &entry) {
-            notes << entry.name << ": hidden by an earlier member of the same name\n";
+            notes << shownName(entry.name) << ": hidden by an earlier member of the same name\n";
         }
     }
     if (library.directoryCut) {
-        notes << libraryPath << ": the directory runs past the end of the file\n";
+        notes << shownName(libraryPath) << ": the directory runs past the end of the file\n";
     }
 }
 
@@ -179,13 +159,32 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
                         std::to_string(palette.size()));
         }
     } else if (const Entry* entry = findEntry(library, kMainPaletteName)) {
-        palette = loadedPalette(memberBytes(library, *entry));
+        palette = loadedPalette(library, *entry);
     } else {
         notes << "no " << kMainPaletteName << " in the library: pictures are shown in grey\n";
         palette = greyPalette();
     }
     for (const Entry& entry : library.entries) {
         checkMemberName(entry.name);
+    }
+    // Two members must never land in one file, compared without regard to case as pack reads
+    // the folder back.
+    std::map<std::string, std::string> claimed;
+    auto claim = [&](const std::string& file, const Entry& entry) {
+        auto [at, inserted] = claimed.emplace(upperCase(file), entry.name);
+        if (!inserted) {
+            throw Error(shownName(libraryPath) + ": the members " + shownName(at->second) +
+                        " and " + shownName(entry.name) + " would both be written as " +
+                        shownName(file) + "; nothing extracted");
+        }
+    };
+    for (const Entry& entry : library.entries) {
+        if (findEntry(library, entry.name) == &entry) {
+            claim(entry.name, entry);
+            if (endsWith(upperCase(entry.name), ".GFX")) {
+                claim(entry.name + ".png", entry);
+            }
+        }
     }
     std::error_code error;
     fs::path out(folder);
@@ -197,23 +196,24 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
         throw Error("cannot create the folder " + folder + ": " + error.message());
     }
     if (library.directoryCut) {
-        notes << libraryPath << ": the directory runs past the end of the file; "
+        notes << shownName(libraryPath) << ": the directory runs past the end of the file; "
               << library.entries.size() << " whole entries read\n";
     }
     for (const Entry& entry : library.entries) {
         if (findEntry(library, entry.name) != &entry) {
-            notes << entry.name << ": skipped, hidden by an earlier member of the same name\n";
+            notes << shownName(entry.name)
+                  << ": skipped, hidden by an earlier member of the same name\n";
             continue;
         }
         Bytes bytes = memberBytes(library, entry);
         if (std::int64_t(bytes.size()) < entry.size) {
-            notes << entry.name << ": cut short by the end of the file (" << bytes.size() << " of "
-                  << entry.size << " bytes)\n";
+            notes << shownName(entry.name) << ": cut short by the end of the file (" << bytes.size()
+                  << " of " << entry.size << " bytes)\n";
         }
         std::string kind = upperCase(entry.name);
         if (options.glyphs && endsWith(kind, ".FNT")) {
             try {
-                std::vector<Glyph> glyphs = decodeFont(bytes);
+                std::vector<Glyph> glyphs = decodeFont(library, entry);
                 bool drawable = std::all_of(glyphs.begin(), glyphs.end(), [](const Glyph& g) {
                     return g.width > 0 && g.height > 0;
                 });
@@ -229,22 +229,23 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
                     }
                     continue;
                 }
-                notes << entry.name << ": has a glyph of width or height 0, kept as raw bytes\n";
+                notes << shownName(entry.name)
+                      << ": has a glyph of width or height 0, kept as raw bytes\n";
             } catch (const Error& problem) {
-                notes << entry.name << ": kept as raw bytes: " << problem.what() << '\n';
+                notes << shownName(entry.name) << ": kept as raw bytes: " << problem.what() << '\n';
             }
         }
         writeFile(out / entry.name, bytes);
         if (endsWith(kind, ".GFX")) {
             try {
-                Picture picture = decodePicture(bytes);
+                Picture picture = decodePicture(library, entry);
                 if (picture.width == 0 || picture.height == 0) {
-                    notes << entry.name << ": width or height 0, no PNG written\n";
+                    notes << shownName(entry.name) << ": width or height 0, no PNG written\n";
                 } else {
                     writeIndexedPng((out / (entry.name + ".png")).string(), picture, palette);
                 }
             } catch (const Error& problem) {
-                notes << entry.name << ": no PNG written: " << problem.what() << '\n';
+                notes << shownName(entry.name) << ": no PNG written: " << problem.what() << '\n';
             }
         }
     }
@@ -329,19 +330,25 @@ std::vector<Member> membersFromFolder(const std::string& folder, std::ostream& n
 
 void packFolder(const std::string& folder, const std::string& libraryPath, std::ostream& notes) {
     std::vector<Member> members = membersFromFolder(folder, notes);
-    std::string temporary = libraryPath + ".part";
-    std::error_code error;
-    try {
-        writeLibrary(temporary, members);
-    } catch (const Error&) {
-        fs::remove(temporary, error);
-        throw;
+    if (members.empty()) {
+        notes << shownName(folder) << ": holds no members; the library is empty\n";
     }
-    fs::rename(temporary, libraryPath, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw Error("cannot write " + libraryPath);
+    std::string missing;
+    for (int i = 0; i < kLibraryMemberCount; ++i) {
+        const char* needed = libraryMember(i);
+        bool present = std::any_of(members.begin(), members.end(), [&](const Member& member) {
+            return libNamesEqual(member.name.c_str(), needed);
+        });
+        if (!present) {
+            missing += (missing.empty() ? "" : ", ") + std::string(needed);
+        }
     }
+    // A partial library is still useful (a test disk, one picture to look at), so this warns.
+    if (!missing.empty()) {
+        notes << "warning: the program cannot start from this library; it lacks " << missing
+              << '\n';
+    }
+    writeLibrary(libraryPath, members);
 }
 
 } // namespace libwriter

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "res/image_format.h"
+#include "res/library_format.h"
+
 namespace libwriter {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -16,11 +19,8 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::uint32_t kMaxPicturePixels = 65531; // the 16-bit record size in memory
-constexpr std::size_t kMaxNameLength = 12;
-constexpr std::size_t kPaletteBytes = 768;
-constexpr std::size_t kEntryBytes = 27;
-constexpr std::size_t kHeaderBytes = 7;
+constexpr std::uint32_t kMaxPicturePixels = kMaxImagePixels; // the 16-bit record size in memory
+constexpr std::size_t kMaxNameLength = kLibNameCompared;
 
 struct Member {
     std::string name;
@@ -47,7 +47,8 @@ Bytes encodePicture(std::uint32_t width, std::uint32_t height, const Bytes& pixe
 inline Bytes encodePicture(const Picture& picture) {
     return encodePicture(picture.width, picture.height, picture.pixels);
 }
-// The picture the program's loader makes of a member (a member cut short fills with 0xFF).
+// The picture the program's loader makes of a member that ends its file (a member cut short
+// fills with 0xFF).
 // Throws when its width x height is above kMaxPicturePixels, which the loader refuses.
 Picture decodePicture(const Bytes& member);
 
@@ -69,6 +70,16 @@ bool sameName(const std::string& a, const std::string& b);
 Bytes libraryBytes(const std::vector<Member>& members);
 // libraryBytes written to path; throws when the file cannot be written.
 void writeLibrary(const std::string& path, const std::vector<Member>& members);
+
+// Writes the file whole or not at all: a new file of a unique name beside path, renamed over
+// path once every byte is on disk; on any failure it is removed and path is left as it was.
+// Throws naming path and the system's reason.
+void writeFileWhole(const std::string& path, const Bytes& bytes);
+// The whole file; throws naming path and the system's reason.
+Bytes readFileBytes(const std::string& path);
+// name as it may be shown on a terminal: control bytes, DEL, bytes above 0x7E and the backslash
+// as \xNN escapes, so a crafted name can neither move the cursor nor pass for another.
+std::string shownName(const std::string& name);
 
 struct Entry {
     std::string name;    // up to the first NUL of the 13-byte field
@@ -93,5 +104,13 @@ Library readLibrary(const std::string& path);
 Bytes memberBytes(const Library& library, const Entry& entry);
 // The first entry whose name matches, as the program's lookup finds it, or nullptr.
 const Entry* findEntry(const Library& library, const std::string& name);
+
+// An entry decoded as the program's loaders decode it, reading on into the file where the
+// program does (a word that starts at the member's last byte takes the next byte of the file).
+// Throws as decodePicture and decodeFont of a member do.
+Picture decodePicture(const Library& library, const Entry& entry);
+std::vector<Glyph> decodeFont(const Library& library, const Entry& entry);
+// The palette the program's loader makes of an entry (0xFF for every missing component).
+Bytes loadedPalette(const Library& library, const Entry& entry);
 
 } // namespace libwriter

@@ -1,6 +1,9 @@
 // vortelix-lib: list, extract and pack resource libraries.
 #include "commands.h"
+#include "vortelix_version.h"
 
+#include <csignal>
+#include <getopt.h>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,8 +14,9 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage = R"(usage: vortelix-lib list LIB
-       vortelix-lib extract LIB DIR [--palette FILE.PAL] [--glyphs]
+       vortelix-lib extract [--palette FILE.PAL] [--glyphs] LIB DIR
        vortelix-lib pack DIR LIB
+       vortelix-lib --help | --version
 
 list     Shows the name, offset and size of every member of the library LIB.
 extract  Writes every member of LIB into DIR (a new or empty folder) as a file of its name
@@ -43,42 +47,103 @@ int usage(const std::string& problem) {
     return kExitUsage;
 }
 
+enum OptionCode : int { kVersion = 256, kPalette, kGlyphs };
+
+constexpr option kMainOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr option kExtractOptions[] = {
+    {"palette", required_argument, nullptr, kPalette},
+    {"glyphs", no_argument, nullptr, kGlyphs},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr option kNoOptions[] = {{nullptr, 0, nullptr, 0}};
+
+// What getopt_long refused, as the user typed it.
+std::string refusedOption(char** argv) {
+    return optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+}
+
+// A command's options and operands: argv[0] is the command. The options go into extract (when
+// given) and the operands are returned; false with problem set for a bad option.
+bool readCommand(int argc, char** argv, const option* options, libwriter::ExtractOptions* extract,
+                 std::vector<std::string>& operands, std::string& problem) {
+    optind = 0; // afresh, for the command's own words
+    while (true) {
+        const int code = getopt_long(argc, argv, ":", options, nullptr);
+        if (code == -1) {
+            break;
+        }
+        if (code == ':') {
+            problem = std::string(argv[optind - 1]) + " needs a file";
+            return false;
+        }
+        if (code == kPalette && extract != nullptr) {
+            extract->palettePath = optarg;
+        } else if (code == kGlyphs && extract != nullptr) {
+            extract->glyphs = true;
+        } else {
+            problem = "unknown option " + refusedOption(argv);
+            return false;
+        }
+    }
+    operands.assign(argv + optind, argv + argc);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
+    // Past a file-size limit a write then fails with EFBIG instead of killing the process, so
+    // the half-written file is removed and the reason reported.
+    std::signal(SIGXFSZ, SIG_IGN);
+    opterr = 0;
+    // "+": the options before the command; the command's own come after it.
+    while (true) {
+        const int code = getopt_long(argc, argv, "+h", kMainOptions, nullptr);
+        if (code == -1) {
+            break;
+        }
+        if (code == 'h') {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (code == kVersion) {
+            std::cout << "vortelix-lib " << VORTELIX_VERSION << '\n';
+            return 0;
+        }
+        return usage("unknown option " + refusedOption(argv));
+    }
+    if (optind == argc) {
         return usage("");
     }
-    if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+    const std::string command = argv[optind];
+    if (command == "help") {
         std::cout << kUsage;
         return 0;
     }
+    const int commandArgc = argc - optind;
+    char** commandArgv = argv + optind;
     try {
-        const std::string& command = args[0];
+        std::vector<std::string> operands;
+        std::string problem;
         if (command == "list") {
-            if (args.size() != 2) {
+            if (!readCommand(commandArgc, commandArgv, kNoOptions, nullptr, operands, problem)) {
+                return usage(problem);
+            }
+            if (operands.size() != 1) {
                 return usage("list takes one library");
             }
-            libwriter::listLibrary(args[1], std::cout, std::cerr);
+            libwriter::listLibrary(operands[0], std::cout, std::cerr);
             return 0;
         }
         if (command == "extract") {
             libwriter::ExtractOptions options;
-            std::vector<std::string> operands;
-            for (std::size_t i = 1; i < args.size(); ++i) {
-                if (args[i] == "--palette") {
-                    if (i + 1 == args.size()) {
-                        return usage("--palette needs a file");
-                    }
-                    options.palettePath = args[++i];
-                } else if (args[i] == "--glyphs") {
-                    options.glyphs = true;
-                } else if (args[i].starts_with("--")) {
-                    return usage("unknown option " + args[i]);
-                } else {
-                    operands.push_back(args[i]);
-                }
+            if (!readCommand(commandArgc, commandArgv, kExtractOptions, &options, operands,
+                             problem)) {
+                return usage(problem);
             }
             if (operands.size() != 2) {
                 return usage("extract takes a library and a folder");
@@ -87,10 +152,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "pack") {
-            if (args.size() != 3) {
+            if (!readCommand(commandArgc, commandArgv, kNoOptions, nullptr, operands, problem)) {
+                return usage(problem);
+            }
+            if (operands.size() != 2) {
                 return usage("pack takes a folder and a library");
             }
-            libwriter::packFolder(args[1], args[2], std::cerr);
+            libwriter::packFolder(operands[0], operands[1], std::cerr);
             return 0;
         }
         return usage("unknown command " + command);

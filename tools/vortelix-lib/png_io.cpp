@@ -1,8 +1,10 @@
 // libpng through its setjmp error path, kept inside these two functions.
 #include "png_io.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <png.h>
 
@@ -27,12 +29,18 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// The PNG is made in memory and written whole, so no half file is ever left.
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
 } // namespace
 
 Picture readIndexedPng(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        throw Error("cannot open " + path);
+        throw Error("cannot open " + shownName(path) + ": " + std::strerror(errno));
     }
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
@@ -103,10 +111,6 @@ void writeIndexedPng(const std::string& path, const Picture& picture, const Byte
     if (palette.size() != kPaletteBytes) {
         throw Error(path + ": the viewing palette must be 768 bytes");
     }
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        throw Error("cannot create " + path);
-    }
     PngMessage message;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
@@ -115,6 +119,7 @@ void writeIndexedPng(const std::string& path, const Picture& picture, const Byte
     }
     png_infop info = png_create_info_struct(png);
     std::string failure;
+    Bytes encoded;
     std::vector<png_color> colours(256);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
@@ -128,7 +133,7 @@ void writeIndexedPng(const std::string& path, const Picture& picture, const Byte
     } else if (setjmp(png_jmpbuf(png)) != 0) {
         failure = message.text.empty() ? "cannot write PNG" : message.text;
     } else {
-        png_init_io(png, file.get());
+        png_set_write_fn(png, &encoded, appendPng, nullptr);
         png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
@@ -136,15 +141,10 @@ void writeIndexedPng(const std::string& path, const Picture& picture, const Byte
         png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (failure.empty() && std::fflush(file.get()) != 0) {
-        failure = "cannot write";
-    }
-    if (failure.empty() && std::fclose(file.release()) != 0) {
-        failure = "cannot write";
-    }
     if (!failure.empty()) {
-        throw Error(path + ": " + failure);
+        throw Error(shownName(path) + ": " + failure);
     }
+    writeFileWhole(path, encoded);
 }
 
 } // namespace libwriter

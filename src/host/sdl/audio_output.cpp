@@ -1,36 +1,61 @@
 #include "host/sdl/audio_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 
 #include "host/sdl/display_clock.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
 #include "pc/host_hooks.h"
 
 namespace {
 
-constexpr Uint16 kBufferSamples = 1024;
+// 11.6 ms at 44,100 Hz: a song key is heard within 30 ms of the press (the next pass, then the
+// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half
+// the CPU but is heard 10 ms later, past that.
+constexpr Uint16 kBufferSamples = 512;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
+// A device closed is kept open, paused, this long: detection opens and closes the output just
+// before the kit opens it again, and a sound server takes tens of milliseconds for each.
+constexpr auto kParkedFor = std::chrono::seconds(2);
 
 AudioFormat openFormat;
 std::atomic<AudioCallback> callback{nullptr};
 std::atomic<std::uint8_t> silenceByte{0};
 SDL_AudioDeviceID device = 0;
-bool wanted = false;     // open as far as the sound kit knows
+bool wanted = false; // open as far as the sound kit knows
+bool parked = false; // closed as far as the kit knows; paused, for an open soon after
+HostClock::time_point parkedUntil{};
 bool deviceLost = false; // SDL reported our device gone
 HostClock::time_point retryAt{};
 int lockDepth = 0;
 SDL_AudioDeviceID lockedDevice = 0;
+// The last fill, for the latency: its frames and when it was made (steady clock, ns).
+std::atomic<std::uint32_t> lastFillFrames{0};
+std::atomic<std::int64_t> lastFillNs{0};
+std::atomic<std::uint32_t> deviceBufferFrames{0};
+std::atomic<std::uint32_t> deviceFrameBytes{1};
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now().time_since_epoch())
+        .count();
+}
 
 // SDL's audio thread. Once the user asked to end the run, silence at once.
 void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
     AudioCallback routine = callback.load();
-    if (routine == nullptr || hostCloseRequested()) {
+    // Paused, the module stands where it is, so nothing is mixed.
+    if (routine == nullptr || hostCloseRequested() || pauseActive()) {
         std::memset(stream, silenceByte.load(), std::size_t(length));
         return;
     }
     routine(stream, std::size_t(length));
+    recordingTakeSound(stream, std::size_t(length));
+    lastFillFrames.store(std::uint32_t(length) / deviceFrameBytes.load());
+    lastFillNs.store(steadyNs());
 }
 
 bool openDevice() {
@@ -47,6 +72,9 @@ bool openDevice() {
         return false;
     }
     silenceByte.store(have.silence);
+    deviceBufferFrames.store(have.samples);
+    deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
+    lastFillFrames.store(0);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -56,6 +84,11 @@ void closeDevice() {
         SDL_CloseAudioDevice(device);
         device = 0;
     }
+    parked = false;
+}
+
+bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
+    return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
 }
 
 } // namespace
@@ -74,6 +107,15 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
             return false;
         }
     }
+    if (parked && sameFormat(format, openFormat) && !deviceLost) {
+        callback.store(routine);
+        lastFillFrames.store(0); // nothing of the new routine's is on its way yet
+        parked = false;
+        wanted = true;
+        SDL_PauseAudioDevice(device, 0);
+        return true;
+    }
+    closeDevice();
     openFormat = format;
     callback.store(routine);
     if (!openDevice()) {
@@ -85,11 +127,55 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     return true;
 }
 
+std::optional<AudioFormat> audioOutputFormat() {
+    if (!wanted) {
+        return std::nullopt;
+    }
+    return openFormat;
+}
+
 void hostAudioClose() {
-    closeDevice();
+    if (parked) {
+        return; // closed already, and kept for a quick reopen
+    }
+    if (device != 0 && wanted && !deviceLost) {
+        // Paused first: the callback stops before the kit's routine is let go.
+        SDL_PauseAudioDevice(device, 1);
+        parked = true;
+        parkedUntil = HostClock::now() + kParkedFor;
+    } else {
+        closeDevice();
+    }
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
+}
+
+SDL_AudioDeviceID audioOutputDevice() {
+    return device;
+}
+
+std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
+                                 double secondsSinceFill, std::uint32_t rateHz) {
+    // A fill made after the clock was read counts as made now.
+    const double played = std::max(secondsSinceFill, 0.0) * double(rateHz);
+    const double unheard = double(fillFrames) + double(bufferFrames) - played;
+    return unheard <= 0 ? 0u : static_cast<std::uint32_t>(unheard);
+}
+
+// SDL says nothing of the sound server's own latency; the device's buffer stands for it.
+std::uint32_t hostAudioLatencyFrames() {
+    if (device == 0 || !wanted) {
+        return 0;
+    }
+    const double seconds = double(steadyNs() - lastFillNs.load()) / 1e9;
+    return audioUnheardFrames(lastFillFrames.load(), deviceBufferFrames.load(), seconds,
+                              openFormat.rateHz);
+}
+
+void audioCloseForGood() {
+    hostAudioClose();
+    closeDevice();
 }
 
 // SDL calls the callback with the device's lock held, so this lock keeps the two apart.
@@ -115,7 +201,14 @@ void hostAudioUnlock() {
 }
 
 void audioHandleEvent(const SDL_Event& event) {
-    if (event.adevice.iscapture != 0 || !wanted) {
+    if (event.adevice.iscapture != 0) {
+        return;
+    }
+    if (parked && event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == device) {
+        closeDevice(); // nothing to reopen quickly any more
+        return;
+    }
+    if (!wanted) {
         return;
     }
     if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == device) {
@@ -127,6 +220,9 @@ void audioHandleEvent(const SDL_Event& event) {
 }
 
 void audioService() {
+    if (parked && lockDepth == 0 && HostClock::now() >= parkedUntil) {
+        closeDevice();
+    }
     if (!wanted || lockDepth != 0) {
         return;
     }

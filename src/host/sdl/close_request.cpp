@@ -14,8 +14,10 @@ namespace {
 std::atomic<bool> closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores it");
 
-// The terminal's modes as the process found them; written once before any handler runs.
+// The terminal's modes as the process found them, and whether standard output is a terminal
+// too; written once before any handler runs, so the handlers only read them.
 bool terminalSaved = false;
+bool outputIsTerminal = false;
 termios savedModes{};
 
 // What ncurses sends when it ends: normal cursor keys and keypad, the normal screen, the cursor.
@@ -46,10 +48,19 @@ void onCloseSignal(int signalNumber) {
     closeRequested.store(true);
 }
 
+// SIGQUIT asks for the process to end at once (and dump core): the terminal is given back first,
+// then the default action follows.
+void onQuitSignal(int signalNumber) {
+    terminalRestore();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 } // namespace
 
 void terminalSave() {
     terminalSaved = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedModes) == 0;
+    outputIsTerminal = isatty(STDOUT_FILENO) == 1;
 }
 
 void terminalRestore() {
@@ -61,7 +72,7 @@ void terminalRestore() {
         return; // nobody has the terminal in other modes: nothing to undo, nothing to send
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-    if (isatty(STDOUT_FILENO) == 1) {
+    if (outputIsTerminal) {
         const ssize_t written = write(STDOUT_FILENO, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
         (void)written; // the process is ending; nothing more can be done about a short write
     }
@@ -75,6 +86,9 @@ void closeSignalsInstall() {
     action.sa_flags = 0; // no SA_RESTART: a blocking read sees EINTR and can look at the flag
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal window closed: like SIGTERM
+    action.sa_handler = onQuitSignal;
+    sigaction(SIGQUIT, &action, nullptr);
 }
 
 void closeRequest() {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "pc/timer.h"
+
 namespace {
 
-// 59.94 Hz is 2997 frames per 50 s; integer arithmetic keeps deadlines exact over long runs.
-constexpr __int128 kFramesPerSpan = 2997;
-constexpr __int128 kSpanNs = 50'000'000'000;
+// The refresh as frames per span; integer arithmetic keeps deadlines exact over long runs.
+constexpr __int128 kFramesPerSpan = DisplayRefreshHz::num;
+constexpr __int128 kSpanNs = __int128{DisplayRefreshHz::den} * 1'000'000'000;
 
 __int128 floorDivide(__int128 numerator, __int128 denominator) {
     __int128 quotient = numerator / denominator;

@@ -5,7 +5,8 @@
 
 using HostClock = std::chrono::steady_clock;
 
-// Frame n of the virtual display starts at epoch + n periods of 1 / 59.94 s, so however late the
+// Frame n of the virtual display starts at epoch + n periods of the display refresh
+// (DisplayRefreshHz), so however late the
 // host looks, the deadlines do not drift.
 struct FrameTimeline {
     HostClock::time_point epoch{};

@@ -4,19 +4,32 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/host_keys.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window.h"
 #include "pc/keyboard_controller.h"
 
 namespace {
 
-// Keys the host kept for itself (Alt+Enter); their release is not sent either.
+// Keys the host kept for itself (Alt+Enter, the host keys); their release is not sent either.
 std::array<bool, SDL_NUM_SCANCODES> keptByHost{};
 
 bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
     return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
             key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
            (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+// Screenshot, recording, pause: done once per press, repeats swallowed with it.
+bool takeHostKey(const SDL_KeyboardEvent& key) {
+    const HostKey wanted = hostKeyFor(key.keysym.scancode, key.keysym.mod);
+    if (wanted == HostKey::None) {
+        return false;
+    }
+    if (key.repeat == 0) {
+        hostKeyRun(wanted);
+    }
+    return true;
 }
 
 void deliver(SDL_Scancode key, bool pressed) {
@@ -29,6 +42,10 @@ void deliver(SDL_Scancode key, bool pressed) {
 void handleKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     if (code < 0 || code >= SDL_NUM_SCANCODES) {
+        return;
+    }
+    if (key.type == SDL_KEYDOWN && takeHostKey(key)) {
+        keptByHost[code] = true;
         return;
     }
     if (key.type == SDL_KEYDOWN) {

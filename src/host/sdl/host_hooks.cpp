@@ -1,14 +1,14 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <thread>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/events.h"
+#include "host/sdl/pause.h"
+#include "host/sdl/recording.h"
 #include "host/sdl/setup_window.h"
 #include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
@@ -22,32 +22,32 @@
 
 namespace {
 
-constexpr std::uint8_t kEscMakeCode = 0x01;
+constexpr auto kPausedLook = std::chrono::milliseconds(250);
 
-struct DisplayState {
+struct DisplayTiming {
     FrameTimeline timeline;
     TickPlanner planner;
-    DisplayState() {
+    DisplayTiming() {
         timeline.epoch = HostClock::now();
         planner.start(0);
     }
 };
 
 // The virtual display starts running the first time the host is asked about it.
-DisplayState& display() {
-    static DisplayState state;
+DisplayTiming& displayTiming() {
+    static DisplayTiming state;
     return state;
 }
 
 std::int64_t frameNow() {
-    return display().timeline.frameAt(HostClock::now());
+    return displayTiming().timeline.frameAt(HostClock::now());
 }
 
 // Sleeps until the next frame boundary, acting on events as they come; without a window SDL
 // could only poll for them, so then a plain sleep and a look at the queue afterwards.
 void waitForNextBoundary() {
     const HostClock::time_point deadline =
-        display().timeline.frameStart(display().planner.nextBoundary());
+        displayTiming().timeline.frameStart(displayTiming().planner.nextBoundary());
     bool looked = false; // at the events, at least once per idle call
     while (!hostCloseRequested()) {
         const HostClock::time_point now = HostClock::now();
@@ -76,12 +76,43 @@ void waitForNextBoundary() {
 void idleWhileClosing() {
     static bool windowHidden = false;
     if (!windowHidden) {
+        recordingStop(); // what was recorded is kept; the blink that follows is not
         windowHide();
         windowHidden = true;
     }
-    keyboardControllerDeliver(kEscMakeCode);
+    keyboardControllerDeliver(kScanEscMake);
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
+    }
+}
+
+// Paused: no tick, the screen as it is (drawn again when the window needs it), until the pause
+// key again or the run ends; then the virtual clock goes on from where it stood.
+void waitWhilePaused() {
+    while (pauseActive() && !hostCloseRequested()) {
+        windowPresentIfChanged();
+        if (!windowExists()) {
+            std::this_thread::sleep_for(kPausedLook);
+            eventsPump();
+            continue;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(kPausedLook.count())) != 0) {
+            eventHandle(event);
+            eventsPump();
+        }
+    }
+    if (pauseActive()) {
+        pauseToggle(); // the run ends: the clock goes on, so it can
+    }
+    displayTiming().timeline.epoch += pauseTakeResumeShift();
+    displayTiming().planner.hostWaited(frameNow());
+}
+
+void raiseTick() {
+    if (timerSynchronised()) {
+        raiseInterrupt(kTimerVector);
+        recordingFrame();
     }
 }
 
@@ -92,9 +123,19 @@ void hostIdle() {
         idleWhileClosing();
         return;
     }
-    TickPlanner& planner = display().planner;
+    if (pauseActive()) {
+        waitWhilePaused();
+        return;
+    }
+    TickPlanner& planner = displayTiming().planner;
     planner.programReturned(frameNow());
     audioService();
+    // The program is back waiting, so its pass is drawn: shown now, within the pass's frame,
+    // not after the next tick. While ticks are still owed the display is behind; it catches up
+    // before showing anything.
+    if (planner.owedTicks == 0) {
+        windowPresentIfChanged();
+    }
     if (planner.takeTick()) {
         eventsPump(); // no wait follows, which would have looked at them
     } else {
@@ -108,18 +149,15 @@ void hostIdle() {
             return;
         }
     }
-    if (timerSynchronised()) {
-        raiseInterrupt(kTimerVector);
-    }
-    // While ticks are still owed the display is behind; it catches up before showing anything.
-    if (planner.owedTicks == 0) {
-        windowPresentIfChanged();
-        planner.hostWaited(frameNow());
-    }
+    raiseTick();
 }
 
+// The time the run stood paused does not count, so the elapsed-time readout stands with it.
 std::int32_t hostCalendarSeconds() {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    const auto now = std::chrono::system_clock::now() -
+                     std::chrono::duration_cast<std::chrono::system_clock::duration>(pausedTotal());
+    return static_cast<std::int32_t>(
+        std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
 bool hostDisplayAvailable() {
@@ -139,15 +177,17 @@ void hostVideoModeChanged() {
 }
 
 double hostRasterPhase() {
-    return display().timeline.phaseAt(HostClock::now());
+    return displayTiming().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when both ends are one; otherwise in the window, and where no
-// window can be had it reads keys from stdin.
+// The dialog draws on the terminal when it can; otherwise in the window, and where no window can
+// be had one line says why and it reads keys from stdin, so that a run waiting for them does not
+// look like a hang.
 void hostRunSetupDialog(SetupDialog* dialog) {
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-        setupRunOnTerminal(dialog);
-    } else if (!textWindowIsConsole() || !setupRunInWindow(dialog)) {
-        setupRunOnStdin(dialog);
+    const TerminalSetup terminal = setupRunOnTerminal(dialog);
+    if (terminal == TerminalSetup::Shown || setupRunInWindow(dialog)) {
+        return;
     }
+    setupNoTerminalNotice(terminal);
+    setupRunOnStdin(dialog);
 }

@@ -1,5 +1,6 @@
 // The music disk on the real host: a window, the keyboard and the sound card of this machine.
 #include <cstdio>
+#include <filesystem>
 #include <getopt.h>
 #include <string>
 #include <unistd.h>
@@ -25,7 +26,11 @@ constexpr char kUsage[] =
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "Keys: F1-F12 choose a song; keypad + and - change the volume by 1, PgUp and PgDn by 16;\n"
-    "Left and Right go to the previous or next position; Alt+Enter full screen; Esc quits.\n";
+    "Left and Right go to the previous or next position; Alt+Enter full screen; Esc quits.\n"
+    "Keys the window keeps for itself: Ctrl+F5 saves a screenshot (PNG), Ctrl+Shift+F5 (or\n"
+    "Ctrl+Alt+F5 where the desktop passes it on) starts and stops a recording (FFV1 and FLAC\n"
+    "in Matroska), both in $XDG_PICTURES_DIR/Vortelix or ~/Pictures/Vortelix; Pause or\n"
+    "Alt+Pause pauses and resumes.\n";
 
 enum OptionCode : int { kVersion = 256 };
 
@@ -70,10 +75,16 @@ const char* readCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const char* argument = readCommandLine(argc, argv);
-    const std::string installed = diskInstalled(kDiskNames);
+    const std::string installed = diskInstalled(kDiskNames, VORTELIX_DISK_FROM_BIN);
     const std::string disk = diskChoose(argument, kDiskNames, installed);
+    std::error_code ignored;
+    const bool isInstalled =
+        !installed.empty() && std::filesystem::equivalent(disk, installed, ignored);
     std::string error;
-    if (!diskEnter(disk, kDiskNames, true, argument == nullptr && disk == installed, error)) {
+    if (!diskEnter(disk, kDiskNames, true, isInstalled, error)) {
+        if (argument == nullptr && installed.empty()) {
+            error += "; and no demo disk is installed beside this program";
+        }
         std::fprintf(stderr, "vortelix: %s\n", error.c_str());
         return kUsageStatus;
     }

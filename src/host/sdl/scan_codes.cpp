@@ -7,7 +7,7 @@ namespace {
 // Keys are positions: the keypad sends its own codes whatever Num Lock says, and a grey key
 // sends 0xE0 and then the code of the keypad key in its place.
 constexpr ScanCodeEntry kScanCodes[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},
+    {SDL_SCANCODE_ESCAPE, kScanEscMake, false},
     {SDL_SCANCODE_1, 0x02, false},
     {SDL_SCANCODE_2, 0x03, false},
     {SDL_SCANCODE_3, 0x04, false},
@@ -145,6 +145,6 @@ ScanBytes scanCodeBytes(SDL_Scancode key, bool pressed) {
         result.bytes[result.count++] = kExtendedKeyPrefix;
     }
     result.bytes[result.count++] =
-        pressed ? code.makeCode : static_cast<std::uint8_t>(code.makeCode | kBreakBit);
+        pressed ? code.makeCode : static_cast<std::uint8_t>(code.makeCode | kScanBreakBit);
     return result;
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "pc/keyboard_controller.h"
+
 constexpr std::uint8_t kExtendedKeyPrefix = 0xE0; // sent before the code of a grey key
-constexpr std::uint8_t kBreakBit = 0x80;          // a break code is the make code | 0x80
 
 // One key of the PC keyboard: its set 1 make code, and whether it is a grey (0xE0) key.
 struct ScanCodeEntry {

@@ -27,8 +27,9 @@ class ScreenConverter {
 
     // Compares the screen in video (videoBytes long, row y at y * pitch; bytes past the end read
     // as colour 0) and the 768 six-bit DAC components with what was converted last, converts
-    // every row that changed (every row when the DAC changed) and gives the runs of changed rows.
-    // Only the rows of `candidates` are compared; the caller knows the others stayed as they were.
+    // every row that changed (and every row showing a DAC entry that changed) and gives the runs
+    // of changed rows. Only the rows of `candidates` are compared; the caller knows the others
+    // stayed as they were.
     const std::vector<RowRun>& update(const std::uint8_t* video, std::size_t videoBytes,
                                       std::size_t pitch, const std::uint8_t* dac,
                                       RowRun candidates = {0, kScreenHeight});
@@ -39,16 +40,21 @@ class ScreenConverter {
     PixelLayout layout() const { return layout_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
 
-    // A six-bit DAC component on the 0..255 scale: (v << 2) | (v >> 4), so 63 gives 255.
-    static std::uint8_t expandComponent(std::uint8_t sixBits);
-
   private:
+    // Which of the 256 entries a row shows, a bit each.
+    using EntrySet = std::array<std::uint64_t, kDacEntries / 64>;
+
     void convertRow(int row);
+    // Notes the entries a row shows, after its bytes changed.
+    void noteRowEntries(int row);
+    // Takes the new DAC; gives the entries whose colour changed.
+    EntrySet takeDac(const std::uint8_t* dac);
 
     bool valid_ = false;
     PixelLayout layout_ = PixelLayout::Argb8888;
     std::vector<std::uint8_t> shown_;   // the indices last converted, kScreenWidth a row
     std::vector<std::uint32_t> pixels_; // what they look like through the DAC
+    std::vector<EntrySet> rowEntries_;  // the entries each converted row shows
     std::array<std::uint8_t, kDacBytes> dac_{};
     std::array<std::uint32_t, kDacEntries> colours_{};
     std::vector<RowRun> runs_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/sdl/audio_output.h"
 #include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
 #include "pc/host_hooks.h"
@@ -15,7 +16,7 @@ bool endRegistered = false;
 
 void sdlEnd() {
     textWindowHoldAtExit(); // the last text screen stays until it has been seen
-    hostAudioClose();
+    audioCloseForGood();
     windowDestroy();
     SDL_Quit();
 }

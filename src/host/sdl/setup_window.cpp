@@ -6,6 +6,7 @@
 
 #include "host/sdl/text_font.h"
 #include "host/sdl/text_window.h"
+#include "host/sdl/window.h"
 
 namespace {
 
@@ -241,5 +242,8 @@ bool setupRunInWindow(SetupDialog* dialog) {
         setupDrawCells(*dialog, console);
     }
     console.cursorShown = true;
+    if (!textWindowIsConsole()) {
+        windowHide(); // the console is the terminal: what follows the dialog is shown there
+    }
     return true;
 }

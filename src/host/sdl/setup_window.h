@@ -8,5 +8,6 @@
 // with its shadow, the list's visible entries or the entry field (the cursor at its end).
 void setupDrawCells(const SetupDialog& dialog, TextConsole& console);
 // Runs the dialog in the window until it is done or cancelled (a close request cancels); false,
-// with the dialog untouched, when no window can show it.
+// with the dialog untouched, when no window can show it. Used where no terminal front end can
+// start: without a terminal, or on one ncurses does not know.
 bool setupRunInWindow(SetupDialog* dialog);

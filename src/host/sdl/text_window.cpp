@@ -92,7 +92,7 @@ TextConsole& textWindowConsole() {
 }
 
 bool textWindowShow() {
-    if (!consoleIsWindow || hostCloseRequested() || !windowCreate()) {
+    if (hostCloseRequested() || !windowCreate()) {
         return false;
     }
     present();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kWindowTitle = "Vortelix";
+std::string windowTitle = "Vortelix";
 constexpr int kMinimumWindowWidth = kScreenWidth / 2;
 constexpr int kMinimumWindowHeight = kScreenHeight / 2;
 // Room left on the desktop for the window's frame and title bar before 2x counts as fitting.
@@ -130,7 +131,7 @@ bool surfaceCanBeUsed() {
 
 SDL_Window* createWindow(int scale) {
     SDL_Window* created = SDL_CreateWindow(
-        kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
@@ -272,12 +273,27 @@ bool windowCreate() {
     }
     shown = false;
     presenter = Presenter::Renderer;
+    // Without a GPU the window's own pixels, decided before any renderer could load OpenGL:
+    // Mesa's software rasterizer would map tens of megabytes and start a thread per core.
+    const bool surfaceFirst = surfaceCanBeUsed() && !gpuAvailable();
+    if (surfaceFirst) {
+        if (startSurface()) {
+            return true;
+        }
+        windowDestroy();
+        window = createWindow(scale);
+        if (window == nullptr) {
+            return false;
+        }
+    }
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, 0);
     }
-    if ((renderer == nullptr || rendererIsSoftware(renderer)) && surfaceCanBeUsed()) {
-        // No GPU: a window of its own without the GL context, so SDL gives it plain pixels.
+    if (!surfaceFirst && (renderer == nullptr || rendererIsSoftware(renderer)) &&
+        surfaceCanBeUsed()) {
+        // The GPU draws in software after all (an X server elsewhere): a window of its own without
+        // the GL context, so SDL gives it plain pixels.
         windowDestroy();
         window = createWindow(scale);
         if (window != nullptr && startSurface()) {
@@ -348,6 +364,13 @@ void windowDestroy() {
     presenter = Presenter::Renderer;
     shown = false;
     textShown = false;
+}
+
+void windowSetTitle(const std::string& title) {
+    windowTitle = title;
+    if (window != nullptr) {
+        SDL_SetWindowTitle(window, windowTitle.c_str());
+    }
 }
 
 void windowToggleFullscreen() {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
@@ -35,6 +36,8 @@ void windowShow();
 // Hides the window at once (the run is ending) and stops presenting.
 void windowHide();
 void windowDestroy();
+// The title, now and for a window made again later.
+void windowSetTitle(const std::string& title);
 // Desktop fullscreen on the window's own monitor, or back.
 void windowToggleFullscreen();
 // Handles what the window and renderer report: exposure, size, a lost texture.

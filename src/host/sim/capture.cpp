@@ -1,9 +1,9 @@
 #include "host/sim/capture.h"
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdio>
-#include <png.h>
 
+#include "host/capture/screen_image.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -18,61 +18,13 @@ bool writeBytes(const std::string& path, const std::uint8_t* bytes, std::size_t 
     return std::fclose(file) == 0 && written;
 }
 
-std::uint8_t shown(std::uint8_t sixBits) {
-    return static_cast<std::uint8_t>((sixBits << 2) | (sixBits >> 4));
-}
-
-bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::size_t y = 0; y < kScreenHeight; ++y) {
-        png_write_row(png, rgb.data() + y * kScreenWidth * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 } // namespace
 
 std::vector<std::uint8_t> captureDump() {
-    std::vector<std::uint8_t> dump(kDumpBytes, 0);
-    const std::uint8_t* memory = videoMemory();
-    const std::size_t pitch = adapterBytesPerScanLine();
-    for (std::size_t y = 0; y < kScreenHeight; ++y) {
-        for (std::size_t x = 0; x < kScreenWidth; ++x) {
-            const std::size_t linear = y * pitch + x;
-            // A row that an odd pitch pushes past video memory shows black there.
-            dump[y * kScreenWidth + x] = linear < kVideoMemoryBytes ? memory[linear] : 0;
-        }
-    }
+    std::vector<std::uint8_t> dump = screenImage().pixels;
     const std::uint8_t* dac = dacTable();
-    std::copy(dac, dac + kDacBytes, dump.begin() + kScreenWidth * kScreenHeight);
+    dump.insert(dump.end(), dac, dac + kDacBytes);
     return dump;
-}
-
-std::vector<std::uint8_t> captureRgb() {
-    const std::vector<std::uint8_t> dump = captureDump();
-    const std::uint8_t* dac = dump.data() + kScreenWidth * kScreenHeight;
-    std::vector<std::uint8_t> rgb(std::size_t{kScreenWidth} * kScreenHeight * 3);
-    for (std::size_t pixel = 0; pixel < std::size_t{kScreenWidth} * kScreenHeight; ++pixel) {
-        const std::uint8_t* entry = dac + dump[pixel] * 3;
-        for (std::size_t component = 0; component < 3; ++component) {
-            rgb[pixel * 3 + component] = shown(entry[component]);
-        }
-    }
-    return rgb;
 }
 
 bool writeDumpFile(const std::string& path) {
@@ -81,13 +33,7 @@ bool writeDumpFile(const std::string& path) {
 }
 
 bool writeSnapFile(const std::string& path) {
-    const std::vector<std::uint8_t> rgb = captureRgb();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = writePng(file, rgb);
-    return std::fclose(file) == 0 && written;
+    return writeScreenPng(path, screenImage());
 }
 
 bool writeTextFile(const std::string& path) {

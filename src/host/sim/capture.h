@@ -8,10 +8,8 @@ constexpr std::size_t kDumpBytes = 640 * 480 + 768;
 
 // The visible 640x480 bytes row by row without padding, then the 768 six-bit DAC bytes.
 std::vector<std::uint8_t> captureDump();
-// The screen through the DAC, 640 x 480 x (red, green, blue), each 6-bit v shown as
-// (v << 2) | (v >> 4).
-std::vector<std::uint8_t> captureRgb();
 // false when the file cannot be written.
 bool writeDumpFile(const std::string& path);
+// The screen as a 640x480 RGB PNG through the DAC.
 bool writeSnapFile(const std::string& path);
 bool writeTextFile(const std::string& path);

@@ -3,6 +3,7 @@
 // threads, no real input, so two runs with the same options give the same bytes.
 #include <limits>
 
+#include "host/capture/screen_image.h"
 #include "host/sim/capture.h"
 #include "host/sim/state.h"
 #include "host/terminal/setup_stdin.h"
@@ -13,16 +14,8 @@
 #include "pc/vectors.h"
 #include "sound/setup_frontend.h"
 
-// Named by the library's link options, so the linker takes this file (and so every hook) whenever
-// the library is linked.
-extern "C" const int vortelixHostSimHooks = 1;
-
 namespace {
 
-constexpr std::uint8_t kEscMake = 0x01;
-// 59.94 Hz as an exact fraction, so sample and second counts never drift.
-constexpr std::uint64_t kRefreshNumerator = 5994;
-constexpr std::uint64_t kRefreshDenominator = 100;
 // The beam moves this fraction of a frame at every poll of the raster, so a retrace wait ends.
 constexpr std::uint32_t kRasterStepsPerFrame = 128;
 
@@ -30,9 +23,9 @@ bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
     return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
 }
 
-// floor(tick * perSecond / 59.94)
+// floor(tick * perSecond / refresh), exact over any run.
 std::uint64_t perFrameTotal(std::uint64_t tick, std::uint64_t perSecond) {
-    return tick * perSecond * kRefreshDenominator / kRefreshNumerator;
+    return tick * perSecond * DisplayRefreshHz::den / DisplayRefreshHz::num;
 }
 
 bool deliverKeys(SimState& sim, std::uint64_t tick) {
@@ -61,6 +54,7 @@ void writeCaptures(SimState& sim, std::uint64_t tick) {
 }
 
 void mixFrameAudio(SimState& sim) {
+    sim.audioMixed = false;
     if (!sim.audioOpen || sim.audioCallback == nullptr) {
         return;
     }
@@ -73,6 +67,7 @@ void mixFrameAudio(SimState& sim) {
     if (bytes > 0) {
         sim.audioCallback(sim.audioBuffer.data(), bytes);
     }
+    sim.audioMixed = true;
     // A WAV file has one format: that of its first samples. Output in another (the device
     // reopened with other settings) is mixed, so the program's time runs the same, but not kept.
     if (!sim.wavFormatFixed) {
@@ -86,13 +81,56 @@ void mixFrameAudio(SimState& sim) {
     }
 }
 
+std::size_t frameBytes(const AudioFormat& format) {
+    return std::size_t{format.channels} * ((format.bitsPerSample + 7) / 8);
+}
+
+// The screen of this tick, as --snap shows it, and the sound mixed during it. The sound track
+// has one format: while the output is closed or in another, the tick is silent there, so the
+// sound stays in step with the pictures.
+void recordVideoFrame(SimState& sim) {
+    if (sim.options.videoFile.empty()) {
+        return;
+    }
+    VideoWriter& video = sim.video;
+    if (!video.tracksStarted()) {
+        if (sim.audioOpen) {
+            sim.videoAudio = sim.openFormat;
+        }
+        if (!video.startTracks(sim.videoAudio)) {
+            simVideoFail();
+        }
+    }
+    const ScreenImage screen = screenImage();
+    const std::uint8_t* samples = nullptr;
+    std::size_t sampleFrames = 0;
+    if (sim.videoAudio) {
+        const AudioFormat& format = *sim.videoAudio;
+        sampleFrames = static_cast<std::size_t>(perFrameTotal(sim.tick, format.rateHz) -
+                                                perFrameTotal(sim.tick - 1, format.rateHz));
+        if (sim.audioMixed && sameFormat(sim.openFormat, format)) {
+            samples = sim.audioBuffer.data();
+        } else {
+            sim.videoSilence.assign(sampleFrames * frameBytes(format),
+                                    format.bitsPerSample == 8 ? 0x80 : 0x00);
+            samples = sim.videoSilence.data();
+        }
+    }
+    if (!video.addFrame(screen.pixels.data(), screen.palette.data(), samples, sampleFrames)) {
+        simVideoFail();
+    }
+    if (sim.progress != nullptr) {
+        sim.progress->update(sim.tick, sim.options.closeAfterTick);
+    }
+}
+
 // What happens right after tick: captures, then keys, then the window closing.
 bool afterTick(SimState& sim, std::uint64_t tick) {
     writeCaptures(sim, tick);
     const bool delivered = deliverKeys(sim, tick);
     if (tick == sim.options.closeAfterTick && !sim.closeRequested) {
         sim.closeRequested = true;
-        keyboardControllerDeliver(kEscMake);
+        keyboardControllerDeliver(kScanEscMake);
         return true;
     }
     return delivered;
@@ -115,6 +153,7 @@ void hostIdle() {
     ++sim.tick;
     raiseInterrupt(kTimerVector);
     mixFrameAudio(sim);
+    recordVideoFrame(sim);
     afterTick(sim, sim.tick);
 }
 
@@ -154,6 +193,11 @@ void hostAudioClose() {
     SimState& sim = simState();
     sim.audioOpen = false;
     sim.audioCallback = nullptr;
+}
+
+// Audio is mixed at the tick it is heard.
+std::uint32_t hostAudioLatencyFrames() {
+    return 0;
 }
 
 void hostAudioLock() {}

@@ -4,6 +4,8 @@
 #include <getopt.h>
 #include <string_view>
 
+#include "host/capture/video_writer.h"
+
 namespace {
 
 constexpr char kUsage[] =
@@ -20,6 +22,11 @@ constexpr char kUsage[] =
     "  --wav FILE          the sound output as a WAV file\n"
     "  --text FILE         at exit, the 4,000 bytes of text memory\n"
     "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n"
+    "  --video FILE        every tick as a frame of a lossless video (FFV1 and FLAC in\n"
+    "                      Matroska, 60000/1001 frames per second); frame T (from 1) is the\n"
+    "                      screen of --snap T, the sound is that of --wav\n"
+    "  --scale N           the video's frames N times 640x480, nearest neighbour (1 to 8,\n"
+    "                      default 1)\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -34,6 +41,8 @@ enum OptionCode : int {
     kWav,
     kText,
     kClock,
+    kVideo,
+    kScale,
     kVersion,
 };
 
@@ -46,6 +55,8 @@ constexpr option kLongOptions[] = {
     {"wav", required_argument, nullptr, kWav},
     {"text", required_argument, nullptr, kText},
     {"clock", required_argument, nullptr, kClock},
+    {"video", required_argument, nullptr, kVideo},
+    {"scale", required_argument, nullptr, kScale},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -116,7 +127,8 @@ bool setOnce(std::string& field, bool& seen, std::string_view value) {
 
 // One option's value into the options; false when the value is bad or given twice.
 struct Seen {
-    bool trace = false, frames = false, wav = false, text = false, clock = false;
+    bool trace = false, frames = false, wav = false, text = false, clock = false, video = false,
+         scale = false;
 };
 
 bool takeValue(int code, std::string_view value, SimOptions& options, Seen& seen) {
@@ -151,6 +163,14 @@ bool takeValue(int code, std::string_view value, SimOptions& options, Seen& seen
         const bool first = !seen.frames;
         seen.frames = true;
         return first && parseTick(value, options.closeAfterTick);
+    }
+    case kVideo:
+        return setOnce(options.videoFile, seen.video, value);
+    case kScale: {
+        const bool first = !seen.scale;
+        seen.scale = true;
+        return first && parseNumber(value, options.videoScale) && options.videoScale >= 1 &&
+               options.videoScale <= kMaxVideoScale;
     }
     case kClock: {
         const bool first = !seen.clock;

@@ -29,6 +29,8 @@ struct SimOptions {
     std::string wavFile;
     std::string textFile;
     std::int32_t calendarAtTickZero = 1000000000;
+    std::string videoFile; // empty: no video
+    int videoScale = 1;    // 1 to kMaxVideoScale
 };
 
 // The options, or nullopt with error set to what is wrong.

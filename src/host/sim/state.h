@@ -2,8 +2,11 @@
 // The headless host's state, shared by its hooks and its main.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "host/capture/progress_line.h"
+#include "host/capture/video_writer.h"
 #include "host/sim/options.h"
 #include "host/sim/wav_writer.h"
 #include "pc/audio.h"
@@ -24,8 +27,16 @@ struct SimState {
     AudioFormat openFormat;      // the format of the output open now
     AudioCallback audioCallback = nullptr;
     std::vector<std::uint8_t> audioBuffer;
+    bool audioMixed = false; // audioBuffer holds this tick's samples
+    VideoWriter video;
+    std::optional<AudioFormat> videoAudio; // the video's sound track, once its tracks started
+    std::vector<std::uint8_t> videoSilence;
+    ProgressLine* progress = nullptr; // while a video is written
 };
 
 SimState& simState();
 // Ends the run for a failure of the host itself: message on stderr, exit status 3.
 [[noreturn]] void simFail(const char* message, const char* detail = "");
+// Ends the run because the video cannot be written: its error on stderr, no file left behind,
+// exit status 1.
+[[noreturn]] void simVideoFail();

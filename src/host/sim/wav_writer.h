@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pc/audio.h"
 
+// Owns its file: one writer per file, closed (header unfinished) if it goes while still open.
 class WavWriter {
   public:
     // Creates the file with a provisional header; false when it cannot be created.
@@ -18,7 +20,10 @@ class WavWriter {
     bool close(const AudioFormat& format);
 
   private:
-    std::FILE* file_ = nullptr;
+    struct FileClose {
+        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileClose> file_;
     std::uint64_t dataBytes_ = 0;
 };
 

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <curses.h>
+#include <term.h>
 
-#include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
 #include "pc/host_hooks.h"
 
@@ -46,8 +48,56 @@ struct Session {
     std::string savedLocale;
     bool active = false;
     bool colours = false;
+    int savedStderr = -1;    // the terminal, while standard error goes to the capture
+    int capturedStderr = -1; // what was written to standard error meanwhile
 };
 Session session;
+
+// Libraries write their complaints to standard error (ALSA when a probe finds no card); on the
+// terminal they would land across the dialog and stay there. While the dialog has the screen
+// they go to a memory file instead.
+void captureStderr() {
+    if (isatty(STDERR_FILENO) != 1)
+        return;
+    std::fflush(stderr);
+    const int capture = memfd_create("vortelix-setup-stderr", MFD_CLOEXEC);
+    if (capture < 0)
+        return;
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0 || dup2(capture, STDERR_FILENO) < 0) {
+        if (saved >= 0)
+            close(saved);
+        close(capture);
+        return;
+    }
+    session.savedStderr = saved;
+    session.capturedStderr = capture;
+}
+
+// Standard error back on the terminal, and what was kept from it written there, in order.
+void replayStderr() {
+    if (session.savedStderr < 0)
+        return;
+    std::fflush(stderr);
+    dup2(session.savedStderr, STDERR_FILENO);
+    close(session.savedStderr);
+    session.savedStderr = -1;
+    char buffer[4096];
+    ssize_t got;
+    lseek(session.capturedStderr, 0, SEEK_SET);
+    while ((got = read(session.capturedStderr, buffer, sizeof buffer)) > 0) {
+        const char* at = buffer;
+        while (got > 0) {
+            const ssize_t written = write(STDERR_FILENO, at, static_cast<std::size_t>(got));
+            if (written <= 0)
+                break;
+            at += written;
+            got -= written;
+        }
+    }
+    close(session.capturedStderr);
+    session.capturedStderr = -1;
+}
 
 void closeSession() {
     if (!session.active)
@@ -60,15 +110,16 @@ void closeSession() {
     std::setlocale(LC_CTYPE, session.savedLocale.c_str());
     for (int i = 0; i < kCursesSignalCount; ++i)
         sigaction(kCursesSignals[i], &session.savedSignals[i], nullptr);
+    replayStderr();
 }
 
 struct SessionGuard {
     ~SessionGuard() { closeSession(); }
 };
 
-bool openSession() {
+TerminalSetup openSession() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return false;
+        return TerminalSetup::NotATerminal;
     static bool exitHookRegistered = false;
     if (!exitHookRegistered) {
         std::atexit(closeSession);
@@ -79,10 +130,17 @@ bool openSession() {
     std::setlocale(LC_CTYPE, "");
     for (int i = 0; i < kCursesSignalCount; ++i)
         sigaction(kCursesSignals[i], nullptr, &session.savedSignals[i]);
+    // Asked first on its own: newterm with a TERM it does not know leaks what it had set up.
+    int known = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &known) != OK) {
+        std::setlocale(LC_CTYPE, session.savedLocale.c_str());
+        return TerminalSetup::UnknownTerminal;
+    }
+    del_curterm(cur_term);
     session.screen = newterm(nullptr, stdout, stdin);
     if (!session.screen) {
         std::setlocale(LC_CTYPE, session.savedLocale.c_str());
-        return false;
+        return TerminalSetup::UnknownTerminal;
     }
     set_term(session.screen);
     session.active = true;
@@ -101,7 +159,8 @@ bool openSession() {
         init_pair(kPairField, COLOR_BLACK, COLOR_CYAN);
         init_pair(kPairShadow, COLOR_BLACK, COLOR_BLACK);
     }
-    return true;
+    captureStderr();
+    return TerminalSetup::Shown;
 }
 
 attr_t style(ColourPair pair) {
@@ -193,12 +252,33 @@ void drawField(const SetupDialog& dialog, int originY, int originX) {
     move(y + 1, fieldX + field.length);
 }
 
-void draw(const SetupDialog& dialog) {
-    bkgdset(' ' | style(kPairScreen));
+// What a terminal too small for the dialog shows instead of it: one line, cut to the width.
+void drawTooSmall() {
+    bkgdset(' ' | COLOR_PAIR(session.colours ? kPairScreen : 0));
     erase();
-    const int originY = std::max(0, (LINES - kScreenRows) / 2);
-    const int originX = std::max(0, (COLS - kScreenColumns) / 2);
-    const int hintY = std::min(LINES - 1, originY + kScreenRows - 1);
+    const std::string notice = "Make the terminal at least 80x25 for the sound setup (now " +
+                               std::to_string(COLS) + "x" + std::to_string(LINES) +
+                               "); Esc cancels";
+    attrset(style(kPairScreen));
+    mvaddnstr(0, 0, notice.c_str(), COLS);
+    curs_set(0);
+    refresh();
+}
+
+bool terminalTooSmall() {
+    return COLS < kScreenColumns || LINES < kScreenRows;
+}
+
+void draw(const SetupDialog& dialog) {
+    if (terminalTooSmall())
+        return drawTooSmall();
+    // The background carries the colour pair only: an attribute in it (bold) would be added to
+    // every cell drawn, the bar's black on cyan included.
+    bkgdset(' ' | COLOR_PAIR(session.colours ? kPairScreen : 0));
+    erase();
+    const int originY = (LINES - kScreenRows) / 2;
+    const int originX = (COLS - kScreenColumns) / 2;
+    const int hintY = originY + kScreenRows - 1;
     fillRow(originY, originX, kScreenColumns, style(kPairBar));
     putCentred(originY, originX, kScreenColumns, kSetupHeading, style(kPairBar));
     fillRow(hintY, originX, kScreenColumns, style(kPairBar));
@@ -254,9 +334,9 @@ TerminalInput readKey(SetupKey* key) {
 
 } // namespace
 
-void setupRunOnTerminal(SetupDialog* dialog) {
-    if (!openSession())
-        return setupRunOnStdin(dialog);
+TerminalSetup setupRunOnTerminal(SetupDialog* dialog) {
+    if (const TerminalSetup opened = openSession(); opened != TerminalSetup::Shown)
+        return opened;
     SessionGuard guard;
     bool redraw = true;
     while (dialog->status == SetupStatus::Asking) {
@@ -270,6 +350,9 @@ void setupRunOnTerminal(SetupDialog* dialog) {
         SetupKey key;
         switch (readKey(&key)) {
         case TerminalInput::Key:
+            // Too small to show the dialog, only Esc (which the notice names) answers.
+            if (terminalTooSmall() && key.kind != SetupKeyKind::Escape)
+                break;
             setupDialogKey(dialog, key);
             redraw = true;
             break;
@@ -280,4 +363,28 @@ void setupRunOnTerminal(SetupDialog* dialog) {
             break;
         }
     }
+    return TerminalSetup::Shown;
+}
+
+void setupNoTerminalNotice(TerminalSetup why) {
+    const char* term = std::getenv("TERM");
+    std::string reason;
+    switch (why) {
+    case TerminalSetup::Shown:
+        return;
+    case TerminalSetup::NotATerminal:
+        reason = isatty(STDIN_FILENO) != 1 ? "standard input is not a terminal"
+                                           : "standard output is not a terminal";
+        break;
+    case TerminalSetup::UnknownTerminal:
+        reason = term == nullptr || *term == '\0'
+                     ? std::string("TERM is not set")
+                     : "the terminal type \"" + std::string(term) + "\" is unknown";
+        break;
+    }
+    std::fprintf(stderr,
+                 "vortelix: the sound setup cannot be shown (%s); its keys are read from "
+                 "standard input\n",
+                 reason.c_str());
+    std::fflush(stderr);
 }

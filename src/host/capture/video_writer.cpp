@@ -1,0 +1,585 @@
+#include "host/capture/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pc/little_endian.h"
+
+namespace {
+
+constexpr int kVideoSlices = 4;
+constexpr int kMaxEncoderThreads = 8;
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using CodecPointer = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePointer = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
+
+// Draws indices through the palette (256 x red, green, blue) into a 0RGB32 picture, each pixel
+// scale x scale.
+void drawPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
+                 const std::uint8_t* palette) {
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // 0RGB32: the word 0x00RRGGBB in the machine's byte order.
+        colours[i] = std::uint32_t{palette[3 * i]} << 16 | std::uint32_t{palette[3 * i + 1]} << 8 |
+                     palette[3 * i + 2];
+    }
+    const int width = kCaptureWidth * scale;
+    for (int y = 0; y < kCaptureHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture->data[0] + std::ptrdiff_t(y) * scale *
+                                                                            picture->linesize[0]);
+        const std::uint8_t* source = pixels + std::size_t(y) * kCaptureWidth;
+        for (int x = 0; x < kCaptureWidth; ++x) {
+            std::fill_n(row + x * scale, scale, colours[source[x]]);
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::memcpy(picture->data[0] +
+                            (std::ptrdiff_t(y) * scale + copy) * picture->linesize[0],
+                        row, std::size_t(width) * sizeof(std::uint32_t));
+        }
+    }
+}
+
+// One FFV1 encoder on a thread of its own. Every frame is a key frame, coded without the ones
+// before it, so the lanes take frames in turn and give the same bytes one encoder would; their
+// packets go into the file in frame order.
+class VideoLane {
+  public:
+    ~VideoLane() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // 0, or FFmpeg's error.
+    int open(int scale, bool globalHeader) {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+        if (codec == nullptr) {
+            return AVERROR_ENCODER_NOT_FOUND;
+        }
+        scale_ = scale;
+        context_.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* context = context_.get();
+        context->width = kCaptureWidth * scale;
+        context->height = kCaptureHeight * scale;
+        context->pix_fmt = AV_PIX_FMT_0RGB32;
+        context->time_base = AVRational{kVideoRateDenominator, kVideoRateNumerator};
+        context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
+        context->level = 3; // a checksum in every slice
+        context->gop_size = 1;
+        context->thread_count = 1;
+        context->flags |= AV_CODEC_FLAG_BITEXACT;
+        if (globalHeader) {
+            context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "slices", kVideoSlices, 0);
+        const int opened = avcodec_open2(context, codec, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
+            return opened;
+        }
+        picture_.reset(av_frame_alloc());
+        picture_->format = context->pix_fmt;
+        picture_->width = context->width;
+        picture_->height = context->height;
+        const int buffered = av_frame_get_buffer(picture_.get(), 0);
+        if (buffered < 0) {
+            return buffered;
+        }
+        thread_ = std::thread([this] { run(); });
+        return 0;
+    }
+
+    AVCodecContext* context() const { return context_.get(); }
+    bool busy() const { return busy_; }
+
+    // Starts coding the frame on the lane's thread; the lane must not be busy.
+    void start(const std::uint8_t* pixels, const std::uint8_t* palette, std::int64_t pts) {
+        {
+            const std::lock_guard lock(mutex_);
+            pixels_.assign(pixels, pixels + kCapturePixels);
+            palette_.assign(palette, palette + 768);
+            pts_ = pts;
+            pending_ = true;
+            done_ = false;
+        }
+        busy_ = true;
+        wake_.notify_all();
+    }
+
+    // Waits for the frame started last: 0 and its packets, or FFmpeg's error.
+    int wait(std::vector<PacketPointer>& packets) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+        busy_ = false;
+        packets = std::move(packets_);
+        packets_.clear();
+        return result_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || quit_; });
+            if (quit_) {
+                return;
+            }
+            pending_ = false;
+            lock.unlock();
+            const int result = encode();
+            lock.lock();
+            result_ = result;
+            done_ = true;
+            finished_.notify_all();
+        }
+    }
+
+    int encode() {
+        const int writable = av_frame_make_writable(picture_.get());
+        if (writable < 0) {
+            return writable;
+        }
+        drawPicture(picture_.get(), scale_, pixels_.data(), palette_.data());
+        picture_->pts = pts_;
+        const int sent = avcodec_send_frame(context_.get(), picture_.get());
+        if (sent < 0) {
+            return sent;
+        }
+        for (;;) {
+            PacketPointer packet(av_packet_alloc());
+            const int got = avcodec_receive_packet(context_.get(), packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                return 0;
+            }
+            if (got < 0) {
+                return got;
+            }
+            packets_.push_back(std::move(packet));
+        }
+    }
+
+    int scale_ = 1;
+    CodecPointer context_;
+    FramePointer picture_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    // Guarded by mutex_: the frame to code and what came of it.
+    std::vector<std::uint8_t> pixels_, palette_;
+    std::int64_t pts_ = 0;
+    bool pending_ = false, done_ = true, quit_ = false;
+    int result_ = 0;
+    std::vector<PacketPointer> packets_;
+    bool busy_ = false; // the main flow's own: a frame started and not yet waited for
+};
+
+int laneCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, unsigned{kMaxEncoderThreads}));
+}
+
+} // namespace
+
+struct VideoWriter::State {
+    std::string path;
+    std::string temporaryPath;
+    std::string error;
+    int scale = 1;
+    AVFormatContext* format = nullptr;
+    std::vector<std::unique_ptr<VideoLane>> lanes;
+    CodecPointer audio;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    FramePointer sound;
+    PacketPointer packet;
+    AudioFormat audioFormat;
+    std::vector<std::int16_t> pendingSamples; // interleaved, less than one sound frame
+    std::int64_t samplesEncoded = 0;
+    std::uint64_t frames = 0;
+    bool headerWritten = false;
+
+    ~State() { close(); }
+
+    bool fail(const std::string& what, int code = 0) {
+        if (error.empty()) {
+            error = code != 0 ? what + ": " + avError(code) : what;
+        }
+        return false;
+    }
+
+    // Closes everything and removes the temporary file.
+    void close() {
+        if (format != nullptr) {
+            if (format->pb != nullptr) {
+                avio_closep(&format->pb);
+            }
+            avformat_free_context(format);
+            format = nullptr;
+        }
+        lanes.clear();
+        audio.reset();
+        if (!temporaryPath.empty()) {
+            std::remove(temporaryPath.c_str());
+            temporaryPath.clear();
+        }
+    }
+
+    bool writePackets(AVCodecContext* codec, AVStream* stream) {
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                return true;
+            }
+            if (got < 0) {
+                return fail("cannot encode", got);
+            }
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (!writePacket(packet.get())) {
+                return false;
+            }
+        }
+    }
+
+    bool writePacket(AVPacket* coded) {
+        const int written = av_interleaved_write_frame(format, coded);
+        if (written < 0) {
+            return fail("cannot write " + path, written);
+        }
+        if (format->pb->error < 0) {
+            return fail("cannot write " + path, format->pb->error);
+        }
+        return true;
+    }
+
+    bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+        const int sent = avcodec_send_frame(codec, frame);
+        if (sent < 0) {
+            return fail("cannot encode", sent);
+        }
+        return writePackets(codec, stream);
+    }
+
+    bool openVideo() {
+        const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+        for (int i = laneCount(); i > 0; --i) {
+            lanes.push_back(std::make_unique<VideoLane>());
+            if (const int opened = lanes.back()->open(scale, globalHeader); opened < 0) {
+                return fail("cannot start the FFV1 encoder", opened);
+            }
+        }
+        const AVCodecContext* context = lanes.front()->context();
+        videoStream = avformat_new_stream(format, nullptr);
+        if (videoStream == nullptr) {
+            return fail("cannot add the video track");
+        }
+        videoStream->time_base = context->time_base;
+        videoStream->avg_frame_rate = context->framerate;
+        videoStream->r_frame_rate = context->framerate;
+        avcodec_parameters_from_context(videoStream->codecpar, context);
+        return true;
+    }
+
+    // The lane's frame, waited for, into the file.
+    bool writeLane(VideoLane& lane) {
+        std::vector<PacketPointer> packets;
+        if (const int coded = lane.wait(packets); coded < 0) {
+            return fail("cannot encode", coded);
+        }
+        for (PacketPointer& coded : packets) {
+            av_packet_rescale_ts(coded.get(), lane.context()->time_base, videoStream->time_base);
+            coded->stream_index = videoStream->index;
+            if (!writePacket(coded.get())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every lane's frame, oldest first.
+    bool writeLanes() {
+        const std::size_t count = lanes.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            VideoLane& lane = *lanes[(frames + i) % count];
+            if (lane.busy() && !writeLane(lane)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool openAudio() {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLAC);
+        if (codec == nullptr) {
+            return fail("FFmpeg has no FLAC encoder");
+        }
+        audio.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* context = audio.get();
+        // 8-bit sound goes in 16-bit samples, shifted: nothing is lost.
+        context->sample_fmt = AV_SAMPLE_FMT_S16;
+        context->sample_rate = static_cast<int>(audioFormat.rateHz);
+        av_channel_layout_default(&context->ch_layout, audioFormat.channels);
+        context->time_base = AVRational{1, context->sample_rate};
+        context->flags |= AV_CODEC_FLAG_BITEXACT;
+        if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+            context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        const int opened = avcodec_open2(context, codec, nullptr);
+        if (opened < 0) {
+            return fail("cannot start the FLAC encoder", opened);
+        }
+        audioStream = avformat_new_stream(format, nullptr);
+        if (audioStream == nullptr) {
+            return fail("cannot add the sound track");
+        }
+        audioStream->time_base = context->time_base;
+        avcodec_parameters_from_context(audioStream->codecpar, context);
+        sound.reset(av_frame_alloc());
+        return true;
+    }
+
+    bool encodeSound(const std::int16_t* samples, int sampleFrames) {
+        AVCodecContext* context = audio.get();
+        av_frame_unref(sound.get());
+        sound->format = context->sample_fmt;
+        sound->sample_rate = context->sample_rate;
+        av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
+        sound->nb_samples = sampleFrames;
+        const int buffered = av_frame_get_buffer(sound.get(), 0);
+        if (buffered < 0) {
+            return fail("cannot make a sound frame", buffered);
+        }
+        std::memcpy(sound->data[0], samples,
+                    std::size_t(sampleFrames) * audioFormat.channels * sizeof(std::int16_t));
+        sound->pts = samplesEncoded;
+        samplesEncoded += sampleFrames;
+        return encode(context, audioStream, sound.get());
+    }
+
+    // Queues samples and encodes every whole sound frame they make.
+    bool addSamples(const std::uint8_t* bytes, std::size_t sampleFrames) {
+        const std::size_t count = sampleFrames * audioFormat.channels;
+        if (audioFormat.bitsPerSample == 8) {
+            for (std::size_t i = 0; i < count; ++i) {
+                pendingSamples.push_back(static_cast<std::int16_t>((bytes[i] - 128) * 256));
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                pendingSamples.push_back(static_cast<std::int16_t>(readLe16(bytes + 2 * i)));
+            }
+        }
+        const std::size_t frameSamples = std::size_t(audio->frame_size) * audioFormat.channels;
+        std::size_t used = 0;
+        while (pendingSamples.size() - used >= frameSamples) {
+            if (!encodeSound(pendingSamples.data() + used, audio->frame_size)) {
+                return false;
+            }
+            used += frameSamples;
+        }
+        pendingSamples.erase(pendingSamples.begin(),
+                             pendingSamples.begin() + static_cast<std::ptrdiff_t>(used));
+        return true;
+    }
+};
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::tracksStarted() const {
+    return state_ != nullptr && state_->headerWritten;
+}
+
+bool VideoWriter::good() const {
+    return state_ != nullptr && !state_->temporaryPath.empty() && state_->error.empty();
+}
+
+const std::string& VideoWriter::error() const {
+    static const std::string none;
+    return state_ != nullptr ? state_->error : none;
+}
+
+std::uint64_t VideoWriter::framesWritten() const {
+    return state_ != nullptr ? state_->frames : 0;
+}
+
+bool VideoWriter::open(const std::string& path, int scale) {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.path = path;
+    s.scale = scale;
+    if (scale < 1 || scale > kMaxVideoScale) {
+        return s.fail("the scale must be 1 to " + std::to_string(kMaxVideoScale));
+    }
+    // The file is written under a name of its own beside the one asked for, so a failed run
+    // leaves no half file there.
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) {
+        return s.fail("cannot create " + path + ": " + std::strerror(errno));
+    }
+    // mkstemp makes the file private; the finished one gets what any new file would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    ::close(descriptor);
+    s.temporaryPath = pattern;
+    return true;
+}
+
+bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
+    if (!good() || tracksStarted()) {
+        return false;
+    }
+    State& s = *state_;
+    const std::string& path = s.path;
+    if (audio && ((audio->channels != 1 && audio->channels != 2) ||
+                  (audio->bitsPerSample != 8 && audio->bitsPerSample != 16) || audio->rateHz == 0 ||
+                  audio->rateHz > 655350)) {
+        return s.fail("a sound format FLAC cannot hold");
+    }
+    const int allocated =
+        avformat_alloc_output_context2(&s.format, nullptr, "matroska", s.temporaryPath.c_str());
+    if (allocated < 0 || s.format == nullptr) {
+        return s.fail("cannot make a Matroska file", allocated);
+    }
+    s.packet.reset(av_packet_alloc());
+    if (!s.openVideo()) {
+        return false;
+    }
+    if (audio) {
+        s.audioFormat = *audio;
+        if (!s.openAudio()) {
+            return false;
+        }
+    }
+    const int opened = avio_open(&s.format->pb, s.temporaryPath.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        return s.fail("cannot create " + path, opened);
+    }
+    // Same run, same bytes: no random track identities, no library versions in the file.
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
+    const int header = avformat_write_header(s.format, nullptr);
+    if (header < 0) {
+        return s.fail("cannot write " + path, header);
+    }
+    s.headerWritten = true;
+    return true;
+}
+
+bool VideoWriter::addFrame(const std::uint8_t* pixels, const std::uint8_t* palette,
+                           const std::uint8_t* samples, std::size_t sampleFrames) {
+    if (!good() || !tracksStarted()) {
+        return false;
+    }
+    State& s = *state_;
+    VideoLane& lane = *s.lanes[s.frames % s.lanes.size()];
+    if (lane.busy() && !s.writeLane(lane)) {
+        return false;
+    }
+    lane.start(pixels, palette, static_cast<std::int64_t>(s.frames));
+    ++s.frames;
+    if (s.audio != nullptr && sampleFrames > 0 && !s.addSamples(samples, sampleFrames)) {
+        return false;
+    }
+    return true;
+}
+
+bool VideoWriter::finish() {
+    if (state_ == nullptr || state_->temporaryPath.empty()) {
+        return false;
+    }
+    State& s = *state_;
+    if (!tracksStarted() && s.error.empty()) {
+        startTracks(std::nullopt);
+    }
+    bool ok = s.error.empty();
+    if (ok && s.audio != nullptr && !s.pendingSamples.empty()) {
+        // The last sound frame may be short.
+        ok = s.encodeSound(s.pendingSamples.data(),
+                           static_cast<int>(s.pendingSamples.size() / s.audioFormat.channels));
+        s.pendingSamples.clear();
+    }
+    ok = ok && s.writeLanes();
+    if (ok && s.audio != nullptr) {
+        ok = s.encode(s.audio.get(), s.audioStream, nullptr);
+    }
+    if (ok) {
+        const int trailer = av_write_trailer(s.format);
+        if (trailer < 0) {
+            ok = s.fail("cannot write " + s.path, trailer);
+        }
+    }
+    if (ok) {
+        avio_flush(s.format->pb);
+        if (s.format->pb->error < 0) {
+            ok = s.fail("cannot write " + s.path, s.format->pb->error);
+        }
+        const int closed = avio_closep(&s.format->pb);
+        if (ok && closed < 0) {
+            ok = s.fail("cannot write " + s.path, closed);
+        }
+    }
+    if (ok && std::rename(s.temporaryPath.c_str(), s.path.c_str()) != 0) {
+        ok = s.fail("cannot name " + s.path + ": " + std::strerror(errno));
+    }
+    if (ok) {
+        s.temporaryPath.clear(); // it is the finished file now
+    }
+    s.close();
+    s.headerWritten = false;
+    return ok;
+}
+
+void VideoWriter::abandon() {
+    if (state_ != nullptr) {
+        state_->close();
+        state_->headerWritten = false;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Where the window's screenshots and recordings go, and their numbered names.
+#include <filesystem>
+#include <string>
+
+// $XDG_PICTURES_DIR/Vortelix, else the pictures folder of user-dirs.dirs in the config folder
+// ($XDG_CONFIG_HOME, else ~/.config), else ~/Pictures/Vortelix. Empty without any of them.
+// The arguments are the environment's values (null when unset).
+std::filesystem::path captureFolder(const char* picturesDir, const char* configHome,
+                                    const char* home);
+// The folder for this process's environment.
+std::filesystem::path captureFolderHere();
+// vortelix-NNNN.extension in folder, numbered one past the highest number any vortelix-NNNN file
+// there has (screenshots and recordings share the numbers), from 0001.
+std::filesystem::path nextCaptureFile(const std::filesystem::path& folder,
+                                      const std::string& extension);

@@ -1,0 +1,165 @@
+#include "host/sdl/recording.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "host/capture/screen_image.h"
+#include "host/capture/video_writer.h"
+#include "host/sdl/audio_output.h"
+#include "host/sdl/capture_folder.h"
+#include "host/sdl/window_status.h"
+
+namespace {
+
+// About a tenth of a second of sound may wait; beyond it the sound runs ahead of the pictures.
+constexpr std::uint32_t kBacklogDivisor = 10;
+// While no tick comes (text mode) the output plays on; no more than this waits.
+constexpr std::size_t kMaxBacklogBytes = 1u << 20;
+
+struct Recording {
+    VideoWriter writer;
+    std::string file;
+    std::optional<AudioFormat> sound;
+    std::size_t frameBytes = 0;
+    std::uint64_t ticks = 0;
+    std::vector<std::uint8_t> tickSound;
+};
+
+std::unique_ptr<Recording> recording;
+std::atomic<bool> taking{false}; // the audio thread keeps what it plays
+std::mutex soundMutex;
+std::vector<std::uint8_t> soundBacklog; // guarded by soundMutex
+bool exitRoutineSet = false;
+
+void stopTaking() {
+    taking.store(false);
+    const std::lock_guard lock(soundMutex);
+    soundBacklog.clear();
+}
+
+void failed() {
+    std::fprintf(stderr, "vortelix: %s\n", recording->writer.error().c_str());
+    stopTaking();
+    recording.reset(); // the writer removes what it wrote
+    windowStatusChanged();
+}
+
+void start() {
+    const std::filesystem::path folder = captureFolderHere();
+    std::error_code error;
+    if (folder.empty() || (std::filesystem::create_directories(folder, error), error)) {
+        std::fprintf(stderr, "vortelix: cannot make the capture folder %s: %s\n", folder.c_str(),
+                     folder.empty() ? "no home folder" : error.message().c_str());
+        return;
+    }
+    recording = std::make_unique<Recording>();
+    recording->file = nextCaptureFile(folder, "mkv").string();
+    recording->sound = audioOutputFormat();
+    if (recording->sound) {
+        recording->frameBytes =
+            std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
+    }
+    if (!recording->writer.open(recording->file, 1) ||
+        !recording->writer.startTracks(recording->sound)) {
+        failed();
+        return;
+    }
+    if (!exitRoutineSet) {
+        exitRoutineSet = true;
+        std::atexit(recordingStop); // a run that ends while recording keeps its file
+    }
+    {
+        const std::lock_guard lock(soundMutex);
+        soundBacklog.clear();
+    }
+    taking.store(recording->sound.has_value());
+    windowStatusChanged();
+}
+
+// The tick's sound from what the output played, silence where it has not played enough.
+void takeTickSound(Recording& r) {
+    const AudioFormat& format = *r.sound;
+    const std::size_t frames = recordingTickFrames(r.ticks, format.rateHz);
+    r.tickSound.assign(frames * r.frameBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
+    const std::lock_guard lock(soundMutex);
+    const std::size_t drop = recordingFramesToDrop(soundBacklog.size() / r.frameBytes, frames,
+                                                   format.rateHz / kBacklogDivisor);
+    soundBacklog.erase(soundBacklog.begin(),
+                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
+    const std::size_t bytes = std::min(soundBacklog.size(), r.tickSound.size());
+    std::copy(soundBacklog.begin(), soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes),
+              r.tickSound.begin());
+    soundBacklog.erase(soundBacklog.begin(),
+                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes));
+}
+
+} // namespace
+
+std::size_t recordingTickFrames(std::uint64_t tick, std::uint32_t rateHz) {
+    const auto total = [rateHz](std::uint64_t ticks) { return ticks * rateHz * 100 / 5994; };
+    return tick == 0 ? 0 : static_cast<std::size_t>(total(tick) - total(tick - 1));
+}
+
+std::size_t recordingFramesToDrop(std::size_t backlogFrames, std::size_t tickFrames,
+                                  std::size_t limitFrames) {
+    const std::size_t keep = tickFrames + limitFrames;
+    return backlogFrames > keep ? backlogFrames - keep : 0;
+}
+
+bool recordingActive() {
+    return recording != nullptr;
+}
+
+void recordingToggle() {
+    if (recording != nullptr) {
+        recordingStop();
+    } else {
+        start();
+    }
+}
+
+void recordingFrame() {
+    if (recording == nullptr) {
+        return;
+    }
+    Recording& r = *recording;
+    ++r.ticks;
+    if (r.sound) {
+        takeTickSound(r);
+    }
+    const ScreenImage screen = screenImage();
+    const std::size_t frames = r.frameBytes > 0 ? r.tickSound.size() / r.frameBytes : 0;
+    if (!r.writer.addFrame(screen.pixels.data(), screen.palette.data(), r.tickSound.data(),
+                           frames)) {
+        failed();
+    }
+}
+
+void recordingStop() {
+    if (recording == nullptr) {
+        return;
+    }
+    stopTaking();
+    if (!recording->writer.finish()) {
+        failed();
+        return;
+    }
+    recording.reset();
+    windowStatusChanged();
+}
+
+void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
+    if (!taking.load()) {
+        return;
+    }
+    const std::lock_guard lock(soundMutex);
+    if (soundBacklog.size() + count > kMaxBacklogBytes) {
+        soundBacklog.clear();
+    }
+    soundBacklog.insert(soundBacklog.end(), bytes, bytes + count);
+}

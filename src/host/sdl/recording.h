@@ -1,0 +1,22 @@
+#pragma once
+// Recording the window's run, as the headless runner's --video does: every tick a frame, the
+// sound the output played beside it.
+#include <cstddef>
+#include <cstdint>
+
+bool recordingActive();
+// Starts a recording in the capture folder, or finishes the one going on.
+void recordingToggle();
+// Right after each tick the host raises: the screen and the tick's share of the sound.
+void recordingFrame();
+// Finishes the recording going on, if any (the run ends).
+void recordingStop();
+// From the audio thread: bytes just given to the output, in its format.
+void recordingTakeSound(const std::uint8_t* bytes, std::size_t count);
+
+// The frames of sound one tick takes: floor(tick * rate / 59.94) - floor((tick - 1) * ...).
+std::size_t recordingTickFrames(std::uint64_t tick, std::uint32_t rateHz);
+// The sound frames to drop from a backlog of backlogFrames before a tick takes tickFrames: the
+// output's clock and the display's drift apart, so what runs past limitFrames goes.
+std::size_t recordingFramesToDrop(std::size_t backlogFrames, std::size_t tickFrames,
+                                  std::size_t limitFrames);

@@ -1,0 +1,178 @@
+// The host's own keys in the real window on a virtual X server: Ctrl+F5 saves the screen as the
+// window shows it, Pause stands the run still and goes on, and the program sees none of them.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "real_host_runner.h"
+#include "support/png_reader.h"
+#include "support/sim_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 640, kHeight = 480;
+// Button F5 raised; a song key that reached the program would draw it pressed.
+constexpr int kButtonX = 30, kButtonY = 260, kButtonWidth = 40, kButtonHeight = 36;
+constexpr std::uint64_t kMainScreenTick = 1500;
+
+class RealHostKeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
+            GTEST_SKIP() << "no demo disk at " << VORTELIX_DISK_DIR << " (build demo_disk)";
+        }
+        if (commandOutput("command -v xdotool").empty()) {
+            GTEST_SKIP() << "xdotool is needed";
+        }
+        framebuffer_ = makeTempDir();
+        if (!server_.start(framebuffer_)) {
+            GTEST_SKIP() << "Xvfb is needed";
+        }
+        disk_ = std::make_unique<DiskCopy>(VORTELIX_DISK_DIR);
+        pictures_ = disk_->path() / "pictures";
+    }
+
+    std::string xdotool(const std::string& arguments) {
+        return commandOutput("DISPLAY=" + server_.display() + " xdotool " + arguments +
+                             " 2>/dev/null");
+    }
+    std::string title() {
+        std::string name = xdotool("getwindowname " + window_);
+        while (!name.empty() && name.back() == '\n') {
+            name.pop_back();
+        }
+        return name;
+    }
+
+    // Ctrl+F5, then the screenshot it saved: vortelix-000N.png in the capture folder.
+    DecodedPng screenshot(int number) {
+        xdotool("key ctrl+F5");
+        char name[32];
+        std::snprintf(name, sizeof name, "vortelix-%04d.png", number);
+        const fs::path file = pictures_ / "Vortelix" / name;
+        for (int i = 0; i < 100 && !fs::exists(file); ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(100ms); // written whole
+        DecodedPng png = decodePng(file);
+        std::string present;
+        for (const auto& entry : fs::directory_iterator(pictures_ / "Vortelix")) {
+            present += " " + entry.path().filename().string();
+        }
+        EXPECT_EQ(png.width, unsigned(kWidth)) << file << "; there:" << present;
+        EXPECT_EQ(png.height, unsigned(kHeight)) << file;
+        return png;
+    }
+
+    // The window's pixels that differ from the picture at the largest whole scale that fits.
+    int windowMismatches(const DecodedPng& picture) {
+        if (picture.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
+            return -1;
+        }
+        const std::optional<ScreenImage> screen = readScreen(framebuffer_);
+        if (!screen) {
+            ADD_FAILURE() << "no framebuffer";
+            return -1;
+        }
+        const std::string shell = xdotool("getwindowgeometry --shell " + window_);
+        int x = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y,
+                        &width, &height) != 4) {
+            ADD_FAILURE() << "no window geometry: " << shell;
+            return -1;
+        }
+        const int scale = std::min(width / kWidth, height / kHeight);
+        const int left = x + (width - kWidth * scale) / 2, top = y + (height - kHeight * scale) / 2;
+        if (scale < 1 || left < 0 || top < 0 || left + kWidth * scale > screen->width ||
+            top + kHeight * scale > screen->height) {
+            ADD_FAILURE() << "the window is not where the test can see all of it";
+            return -1;
+        }
+        int wrong = 0;
+        for (int sy = 0; sy < kHeight * scale; ++sy) {
+            for (int sx = 0; sx < kWidth * scale; ++sx) {
+                const std::uint8_t* p =
+                    picture.pixels.data() + (std::size_t(sy / scale) * kWidth + sx / scale) * 3;
+                const std::uint32_t expected = std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
+                wrong += screen->at(left + sx, top + sy) != expected;
+            }
+        }
+        return wrong;
+    }
+
+    VirtualServer server_;
+    fs::path framebuffer_;
+    std::unique_ptr<DiskCopy> disk_;
+    fs::path pictures_;
+    ChildRun run_;
+    std::string window_;
+};
+
+std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
+    std::vector<std::uint8_t> bytes;
+    if (png.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
+        return bytes;
+    }
+    for (int y = y0; y < y0 + height; ++y) {
+        const auto* row = png.pixels.data() + (std::size_t(y) * kWidth + x0) * 3;
+        bytes.insert(bytes.end(), row, row + width * 3);
+    }
+    return bytes;
+}
+
+// One run through the intro to the main screen, about half a minute.
+TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    std::this_thread::sleep_for(3s); // into the intro, where every frame changes the screen
+
+    xdotool("key Pause");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(title(), "Vortelix - paused");
+    const DecodedPng paused = screenshot(1);
+    EXPECT_EQ(windowMismatches(paused), 0) << "the screenshot is what the window shows";
+    std::this_thread::sleep_for(1500ms);
+    const DecodedPng stillPaused = screenshot(2);
+    EXPECT_TRUE(stillPaused.pixels == paused.pixels) << "the frame clock ran on while paused";
+
+    xdotool("key alt+Pause");
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(title(), "Vortelix");
+    const DecodedPng resumed = screenshot(3);
+    EXPECT_FALSE(resumed.pixels == paused.pixels) << "the run did not go on";
+
+    // The main screen: had F5 reached the program, its button would be drawn pressed.
+    std::this_thread::sleep_for(22s);
+    const DecodedPng main = screenshot(4);
+    const fs::path sim = makeTempDir();
+    fs::copy(disk_->path(), sim, fs::copy_options::recursive);
+    const SimResult snap = runSim(sim, {"--snap", std::to_string(kMainScreenTick) + ":main.png",
+                                        "--frames", std::to_string(kMainScreenTick)});
+    ASSERT_EQ(snap.status, 0) << snap.err;
+    const DecodedPng expected = decodePng(sim / "main.png");
+    EXPECT_TRUE(region(main, kButtonX, kButtonY, kButtonWidth, kButtonHeight) ==
+                region(expected, kButtonX, kButtonY, kButtonWidth, kButtonHeight))
+        << "button F5 is not as the main screen shows it with no song chosen";
+
+    // Paused on the main screen, the readouts and the scroll text stand.
+    xdotool("key Pause");
+    std::this_thread::sleep_for(300ms);
+    const DecodedPng mainPaused = screenshot(5);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(screenshot(6).pixels == mainPaused.pixels) << "the readouts ran on while paused";
+    xdotool("key Pause");
+
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0007.png"));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The host's own keys, where their captures go, and how a recording shares out the sound.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/sdl/capture_folder.h"
+#include "host/sdl/host_keys.h"
+#include "host/sdl/recording.h"
+#include "host/sdl/window_status.h"
+#include "support/sim_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HostKeys, OnlyTheirOwnCombinationsAreKept) {
+    const struct {
+        SDL_Scancode key;
+        Uint16 modifiers;
+        HostKey wanted;
+    } cases[] = {
+        {SDL_SCANCODE_F5, KMOD_LCTRL, HostKey::Screenshot},
+        {SDL_SCANCODE_F5, KMOD_RCTRL, HostKey::Screenshot},
+        {SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_NUM, HostKey::Screenshot},
+        {SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT, HostKey::Recording},
+        {SDL_SCANCODE_F5, KMOD_RCTRL | KMOD_RALT, HostKey::Recording},
+        {SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT, HostKey::Recording},
+        {SDL_SCANCODE_PAUSE, KMOD_NONE, HostKey::Pause},
+        {SDL_SCANCODE_PAUSE, KMOD_LALT, HostKey::Pause},
+        {SDL_SCANCODE_F5, KMOD_NONE, HostKey::None}, // the program's song key
+        {SDL_SCANCODE_F5, KMOD_LALT, HostKey::None},
+        {SDL_SCANCODE_F5, KMOD_LSHIFT, HostKey::None},
+        {SDL_SCANCODE_F4, KMOD_LCTRL, HostKey::None},
+        {SDL_SCANCODE_F6, KMOD_LCTRL | KMOD_LALT, HostKey::None},
+        {SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, HostKey::None},
+        {SDL_SCANCODE_LCTRL, KMOD_LCTRL, HostKey::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hostKeyFor(c.key, c.modifiers), c.wanted)
+            << SDL_GetScancodeName(c.key) << " mod " << c.modifiers;
+    }
+}
+
+TEST(CaptureFolder, FollowsTheDesktopsPicturesFolder) {
+    const fs::path config = makeTempDir();
+    {
+        std::ofstream(config / "user-dirs.dirs")
+            << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    }
+    const fs::path absoluteConfig = makeTempDir();
+    { std::ofstream(absoluteConfig / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"/srv/pics\"\n"; }
+    const fs::path noPictures = makeTempDir();
+    { std::ofstream(noPictures / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n"; }
+    const std::string c = config.string(), a = absoluteConfig.string(), n = noPictures.string();
+    const struct {
+        const char* pictures;
+        const char* configHome;
+        const char* home;
+        fs::path folder;
+    } cases[] = {
+        {"/data/pics", c.c_str(), "/home/u", "/data/pics/Vortelix"},
+        {nullptr, c.c_str(), "/home/u", "/home/u/Bilder/Vortelix"},
+        {nullptr, a.c_str(), "/home/u", "/srv/pics/Vortelix"},
+        {nullptr, n.c_str(), "/home/u", "/home/u/Pictures/Vortelix"},
+        {"relative", n.c_str(), "/home/u", "/home/u/Pictures/Vortelix"},
+        {"", nullptr, "/nonexistent-home", "/nonexistent-home/Pictures/Vortelix"},
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(captureFolder(k.pictures, k.configHome, k.home), k.folder)
+            << (k.pictures ? k.pictures : "-") << " " << (k.configHome ? k.configHome : "-");
+    }
+}
+
+TEST(CaptureFolder, NumbersGoOnPastTheHighest) {
+    const struct {
+        std::vector<std::string> present;
+        std::string extension;
+        std::string next;
+    } cases[] = {
+        {{}, "png", "vortelix-0001.png"},
+        {{"vortelix-0001.png"}, "png", "vortelix-0002.png"},
+        {{"vortelix-0001.png", "vortelix-0007.mkv"}, "png", "vortelix-0008.png"},
+        {{"vortelix-0003.png"}, "mkv", "vortelix-0004.mkv"},
+        {{"vortelix-9999.png"}, "png", "vortelix-10000.png"},
+        {{"vortelix-12.png", "vortelix-x.png", "other-0009.png", "vortelix-0005"},
+         "png",
+         "vortelix-0001.png"},
+        {{"vortelix-0002.png.part"}, "png", "vortelix-0003.png"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = makeTempDir();
+        for (const std::string& name : c.present) {
+            std::ofstream(folder / name) << "x";
+        }
+        EXPECT_EQ(nextCaptureFile(folder, c.extension), folder / c.next) << c.next;
+    }
+    EXPECT_EQ(nextCaptureFile("/nonexistent-folder", "png"),
+              fs::path("/nonexistent-folder/vortelix-0001.png"));
+}
+
+TEST(WindowTitle, TellsPauseAndRecording) {
+    EXPECT_EQ(windowTitleFor(false, false), "Vortelix");
+    EXPECT_EQ(windowTitleFor(true, false), "Vortelix - paused");
+    EXPECT_EQ(windowTitleFor(false, true), "Vortelix - recording");
+    EXPECT_EQ(windowTitleFor(true, true), "Vortelix - paused, recording");
+}
+
+// Ticks share the sound as the headless runner mixes it: no sample lost or made up.
+TEST(RecordingSound, TicksTakeEverySampleOnce) {
+    for (std::uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u}) {
+        std::size_t total = 0;
+        for (std::uint64_t tick = 1; tick <= 5994; ++tick) {
+            const std::size_t frames = recordingTickFrames(tick, rate);
+            EXPECT_LE(frames, rate / 59 + 1);
+            total += frames;
+        }
+        EXPECT_EQ(total, std::size_t{rate} * 100) << rate << " Hz for 100 s";
+    }
+    EXPECT_EQ(recordingTickFrames(0, 44100), 0u);
+    EXPECT_EQ(recordingTickFrames(1, 44100), 735u);
+}
+
+TEST(RecordingSound, DropsOnlyWhatRunsPastTheLimit) {
+    const struct {
+        std::size_t backlog, tick, limit, dropped;
+    } cases[] = {
+        {0, 735, 4410, 0},    {735, 735, 4410, 0},     {5145, 735, 4410, 0},
+        {5146, 735, 4410, 1}, {9000, 735, 4410, 3855}, {100, 735, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recordingFramesToDrop(c.backlog, c.tick, c.limit), c.dropped) << c.backlog;
+    }
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// --video: every tick as a frame of a lossless Matroska file, read back with FFmpeg's libraries.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "support/png_reader.h"
+#include "support/sim_runner.h"
+#include "support/video_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SimResult runTestProgram(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {}) {
+    return runProgram(SIM_TEST_PROGRAM_PATH, dir, args, {}, environment);
+}
+
+// floor(ticks * rate / 59.94): the samples the host mixes in that many ticks.
+std::uint64_t samplesIn(std::uint64_t ticks, std::uint64_t rateHz) {
+    return ticks * rateHz * 100 / 5994;
+}
+
+// The 16-bit samples a WAV file's data holds, as FLAC gives them back (8-bit ones shifted up).
+std::vector<std::int16_t> wavSamples(const fs::path& file, int bits) {
+    const std::vector<std::uint8_t> bytes = readBytes(file);
+    std::vector<std::int16_t> samples;
+    if (bytes.size() < 44) {
+        return samples;
+    }
+    if (bits == 8) {
+        for (std::size_t i = 44; i < bytes.size(); ++i) {
+            samples.push_back(static_cast<std::int16_t>((bytes[i] - 128) * 256));
+        }
+    } else {
+        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+            samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+        }
+    }
+    return samples;
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class VideoFrames : public testing::TestWithParam<int> {};
+
+// Frame T of the file is the screen --snap T writes, scaled by nearest neighbour.
+TEST_P(VideoFrames, AreTheSnapsOfTheirTicks) {
+    const int scale = GetParam();
+    const auto dir = makeTempDir();
+    const std::set<std::uint64_t> ticks = {1, 2, 33, 64, 90};
+    std::vector<std::string> args = {"--video", "v.mkv", "--frames", "90", "--key", "40:2A"};
+    if (scale != 1) {
+        args.insert(args.end(), {"--scale", std::to_string(scale)});
+    }
+    for (std::uint64_t tick : ticks) {
+        args.insert(args.end(), {"--snap", std::to_string(tick) + ":" + std::to_string(tick)});
+    }
+    const SimResult result = runTestProgram(dir, args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const DecodedVideo video = decodeVideo(dir / "v.mkv", ticks);
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.container, "matroska,webm");
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_EQ(video.width, 640 * scale);
+    EXPECT_EQ(video.height, 480 * scale);
+    ASSERT_EQ(video.frames.size(), ticks.size());
+    std::size_t index = 0;
+    for (std::uint64_t tick : ticks) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const DecodedPng snap = decodePng(dir / std::to_string(tick));
+        ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
+        const std::vector<std::uint8_t>& frame = video.frames[index++];
+        ASSERT_EQ(frame.size(), snap.pixels.size() * scale * scale);
+        std::size_t differing = 0;
+        for (std::size_t y = 0; y < std::size_t(480 * scale); ++y) {
+            for (std::size_t x = 0; x < std::size_t(640 * scale); ++x) {
+                const std::uint8_t* got = frame.data() + (y * 640 * scale + x) * 3;
+                const std::uint8_t* want = snap.pixels.data() + ((y / scale) * 640 + x / scale) * 3;
+                differing += !std::equal(got, got + 3, want);
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, VideoFrames, testing::Values(1, 2, 3));
+
+struct SoundCase {
+    const char* format; // SIM_AUDIO: rate,channels,bits
+    int rateHz, channels, bits;
+};
+
+class VideoSound : public testing::TestWithParam<SoundCase> {};
+
+// One frame a tick at 60000/1001 per second, and the sound track holds every sample the WAV
+// file holds: the two tracks last the same within one frame.
+TEST_P(VideoSound, HoldsEveryTickAndEverySample) {
+    const SoundCase& c = GetParam();
+    const auto dir = makeTempDir();
+    const SimResult result =
+        runTestProgram(dir, {"--video", "v.mkv", "--wav", "w.wav", "--frames", "300"},
+                       {std::string("SIM_AUDIO=") + c.format, "SIM_PROBE_AUDIO=1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const DecodedVideo video = decodeVideo(dir / "v.mkv");
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.frameCount, 300u);
+    // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
+    ASSERT_GT(video.rateDenominator, 0);
+    EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
+    ASSERT_EQ(video.frameSeconds.size(), 300u);
+    for (std::size_t k = 0; k < video.frameSeconds.size(); ++k) {
+        // Matroska keeps times in milliseconds, rounded.
+        ASSERT_NEAR(video.frameSeconds[k], k * 1001.0 / 60000, 0.0005 + 1e-9) << "frame " << k + 1;
+    }
+    EXPECT_EQ(video.audioCodec, "flac");
+    EXPECT_EQ(video.sampleRate, c.rateHz);
+    EXPECT_EQ(video.channels, c.channels);
+    const std::vector<std::int16_t> wav = wavSamples(dir / "w.wav", c.bits);
+    EXPECT_EQ(wav.size(), samplesIn(300, c.rateHz) * c.channels);
+    EXPECT_TRUE(video.samples == wav) << video.samples.size() << " samples, the WAV " << wav.size();
+    const double videoSeconds = 300 * 1001.0 / 60000;
+    const double soundSeconds = double(video.samples.size()) / c.channels / c.rateHz;
+    EXPECT_LT(std::abs(videoSeconds - soundSeconds), 1001.0 / 60000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoSound,
+                         testing::Values(SoundCase{"44100,2,16", 44100, 2, 16},
+                                         SoundCase{"22050,1,8", 22050, 1, 8},
+                                         SoundCase{"48000,2,8", 48000, 2, 8},
+                                         SoundCase{"11025,1,16", 11025, 1, 16}),
+                         [](const testing::TestParamInfo<SoundCase>& info) {
+                             const SoundCase& c = info.param;
+                             return std::to_string(c.rateHz) + "Hz" + std::to_string(c.channels) +
+                                    "x" + std::to_string(c.bits);
+                         });
+
+TEST(Video, TwoRunsGiveTheSameBytes) {
+    const auto dir = makeTempDir();
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        const SimResult result = runTestProgram(dir, {"--video", name, "--frames", "120"});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    const std::string a = readFile(dir / "a.mkv");
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == readFile(dir / "b.mkv"));
+}
+
+TEST(Video, CombinesWithTheOtherOptions) {
+    const auto dir = makeTempDir();
+    const SimResult result =
+        runTestProgram(dir, {"--video", "v.mkv", "--trace", "t", "--text", "page", "--dump", "5:d",
+                             "--key", "7:01", "--frames", "50"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(decodeVideo(dir / "v.mkv").frameCount, 7u) << "Esc at tick 7 ends the run";
+    EXPECT_EQ(readFile(dir / "page").size(), 4000u);
+    EXPECT_EQ(readFile(dir / "d").size(), 640u * 480 + 768);
+    EXPECT_NE(readFile(dir / "t").find("7 exit 0"), std::string::npos);
+}
+
+// Without a terminal on stderr there is no progress line: stderr stays empty.
+TEST(Video, WritesNoProgressWhenStderrIsNoTerminal) {
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(dir, {"--video", "v.mkv", "--frames", "20"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Video, RefusesABadScale) {
+    for (const char* scale : {"0", "9", "-1", "x", "2x"}) {
+        const auto dir = makeTempDir();
+        const SimResult result = runTestProgram(dir, {"--video", "v.mkv", "--scale", scale});
+        EXPECT_EQ(result.status, 2) << scale;
+        EXPECT_NE(result.err.find("--scale"), std::string::npos) << result.err;
+        EXPECT_TRUE(filesIn(dir).empty());
+    }
+}
+
+TEST(Video, AFolderThatDoesNotExistEndsTheRunAtOnce) {
+    const auto dir = makeTempDir();
+    const SimResult result =
+        runTestProgram(dir, {"--video", "no/such/v.mkv", "--frames", "20", "--trace", "t"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot create "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no/such/v.mkv: No such file or directory"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"t"});
+}
+
+struct FullCase {
+    const char* name;
+    const char* script; // sh: makes the space run out, then runs "$@" in the current folder
+    bool needsRoot;
+};
+
+class VideoOnAFullDisk : public testing::TestWithParam<FullCase> {};
+
+// The write that fails ends the run with the reason and status 1, and neither the file nor its
+// temporary stays behind.
+TEST_P(VideoOnAFullDisk, EndsWithAMessageAndLeavesNothing) {
+    const FullCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    }
+    if (c.needsRoot && std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    const auto dir = makeTempDir();
+    std::vector<std::string> args = {"-c",      c.script, "sh",       SIM_TEST_PROGRAM_PATH,
+                                     "--video", "v.mkv",  "--frames", "2000"};
+    const SimResult result = runProgram(c.needsRoot ? "/usr/bin/unshare" : "/bin/sh", dir,
+                                        c.needsRoot ? [&] {
+                                            args.insert(args.begin(), {"-m", "/bin/sh"});
+                                            return args;
+                                        }()
+                                                    : args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot write "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("v.mkv: "), std::string::npos) << result.err;
+    // What was left in the folder the program wrote to, listed by the script.
+    EXPECT_EQ(result.out, "left:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, VideoOnAFullDisk,
+    testing::Values(
+        FullCase{"FileSizeLimit",
+                 "trap '' XFSZ; ulimit -f 2000; \"$@\"; s=$?; echo left:; ls -A; exit $s", false},
+        FullCase{"SmallFilesystem",
+                 "mkdir full && mount -t tmpfs -o size=2m tmpfs full && cd full && \"$@\"; "
+                 "s=$?; echo left:; ls -A; exit $s",
+                 true}),
+    [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+} // namespace

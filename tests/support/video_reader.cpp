@@ -1,0 +1,128 @@
+#include "support/video_reader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+
+namespace {
+
+struct Decoder {
+    AVCodecContext* context = nullptr;
+    int stream = -1;
+    ~Decoder() { avcodec_free_context(&context); }
+};
+
+bool openDecoder(AVFormatContext* format, AVMediaType type, Decoder& decoder, std::string& name) {
+    const AVCodec* codec = nullptr;
+    decoder.stream = av_find_best_stream(format, type, -1, -1, &codec, 0);
+    if (decoder.stream < 0 || codec == nullptr) {
+        return false;
+    }
+    name = codec->name;
+    decoder.context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder.context, format->streams[decoder.stream]->codecpar);
+    return avcodec_open2(decoder.context, codec, nullptr) == 0;
+}
+
+void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<std::uint64_t>& keep,
+                    DecodedVideo& video) {
+    const std::uint64_t number = ++video.frameCount;
+    video.frameSeconds.push_back(static_cast<double>(frame->best_effort_timestamp) * timeBase.num /
+                                 timeBase.den);
+    if (keep.count(number) == 0) {
+        return;
+    }
+    std::vector<std::uint8_t> rgb(std::size_t(frame->width) * frame->height * 3);
+    for (int y = 0; y < frame->height; ++y) {
+        const std::uint8_t* row = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+        for (int x = 0; x < frame->width; ++x) {
+            std::uint8_t* out = rgb.data() + (std::size_t(y) * frame->width + x) * 3;
+            if (frame->format == AV_PIX_FMT_BGR0) {
+                out[0] = row[4 * x + 2];
+                out[1] = row[4 * x + 1];
+                out[2] = row[4 * x];
+            }
+        }
+    }
+    video.frames.push_back(std::move(rgb));
+    video.frameNumbers.push_back(number);
+}
+
+void takeSoundFrame(const AVFrame* frame, DecodedVideo& video) {
+    const int channels = frame->ch_layout.nb_channels;
+    if (frame->format == AV_SAMPLE_FMT_S16) {
+        const auto* samples = reinterpret_cast<const std::int16_t*>(frame->data[0]);
+        video.samples.insert(video.samples.end(), samples, samples + frame->nb_samples * channels);
+    }
+}
+
+void drain(Decoder& decoder, AVFrame* frame, AVRational timeBase, bool isVideo,
+           const std::set<std::uint64_t>& keep, DecodedVideo& video) {
+    while (avcodec_receive_frame(decoder.context, frame) == 0) {
+        if (isVideo) {
+            takeVideoFrame(frame, timeBase, keep, video);
+        } else {
+            takeSoundFrame(frame, video);
+        }
+        av_frame_unref(frame);
+    }
+}
+
+} // namespace
+
+DecodedVideo decodeVideo(const std::filesystem::path& file, const std::set<std::uint64_t>& keep) {
+    DecodedVideo video;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) != 0) {
+        video.error = "cannot open " + file.string();
+        return video;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> closer(
+        format, [](AVFormatContext* f) { avformat_close_input(&f); });
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        video.error = "no stream information";
+        return video;
+    }
+    video.container = format->iformat->name;
+    Decoder pictures, sound;
+    if (!openDecoder(format, AVMEDIA_TYPE_VIDEO, pictures, video.videoCodec)) {
+        video.error = "no video track";
+        return video;
+    }
+    const AVStream* stream = format->streams[pictures.stream];
+    video.width = stream->codecpar->width;
+    video.height = stream->codecpar->height;
+    video.rateNumerator = stream->r_frame_rate.num;
+    video.rateDenominator = stream->r_frame_rate.den;
+    const AVRational pictureBase = stream->time_base;
+    const bool hasSound = openDecoder(format, AVMEDIA_TYPE_AUDIO, sound, video.audioCodec);
+    if (hasSound) {
+        video.sampleRate = sound.context->sample_rate;
+        video.channels = sound.context->ch_layout.nb_channels;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    while (av_read_frame(format, packet) == 0) {
+        if (packet->stream_index == pictures.stream) {
+            avcodec_send_packet(pictures.context, packet);
+            drain(pictures, frame, pictureBase, true, keep, video);
+        } else if (hasSound && packet->stream_index == sound.stream) {
+            avcodec_send_packet(sound.context, packet);
+            drain(sound, frame, pictureBase, false, keep, video);
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(pictures.context, nullptr);
+    drain(pictures, frame, pictureBase, true, keep, video);
+    if (hasSound) {
+        avcodec_send_packet(sound.context, nullptr);
+        drain(sound, frame, pictureBase, false, keep, video);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    video.opened = true;
+    return video;
+}
