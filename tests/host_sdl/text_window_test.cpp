@@ -27,6 +27,7 @@ constexpr auto kExitTimeout = 5s;
 constexpr std::uint8_t kBar = 0x30;       // black on cyan: the heading and the hint
 constexpr std::uint8_t kScreen = 0x1F;    // bright white on blue
 constexpr std::uint8_t kSelection = 0x70; // black on light grey
+constexpr std::uint8_t kFrame = 0x1E;     // yellow on blue: the frame and its title
 constexpr std::uint8_t kConsole = 0x07;   // what DOS types: light grey on black
 constexpr char kHeading[] = "MIDAS Sound System v0.40a configuration";
 constexpr char kHint[] = "Use arrows to select, Enter to confirm or Esc to cancel";
@@ -114,6 +115,34 @@ class TextWindow : public ::testing::Test {
 
     std::string errors() { return readWholeFile(disk_->path() / "stderr.txt"); }
 
+    // Starts the program in the disk with a pty as its terminal, TERM as given.
+    pid_t startOnTerminal(const char* term, int& master) {
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            if (chdir(disk_->path().c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("DISPLAY", server().display().c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            setenv("TERM", term, 1);
+            execl(VORTELIX_PATH, VORTELIX_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+
+    // What the program wrote on its terminal, until its end closes the pty.
+    static std::string readToTheEnd(int master) {
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+            shown.append(buffer, std::size_t(got));
+        }
+        close(master);
+        return shown;
+    }
+
     std::unique_ptr<DiskCopy> disk_;
     ChildRun run_;
     std::string window_;
@@ -151,6 +180,36 @@ TEST_F(TextWindow, TheSetupDialogIsShownAndAnsweredInTheWindow) {
                !cellShows(screen, cells, 2, 0, ' ', kScreen);
     })) << "the window still shows the dialog";
 
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kExitTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << errors();
+}
+
+// Typed digits answer an entry field: the detected card's port, IRQ and DMA taken with Enter,
+// "Other" for the mixing rate, 22050 typed (and a wrong digit taken back), the output mode's
+// preselection (16-bit mono) taken.
+TEST_F(TextWindow, AnEntryFieldTakesTypedDigits) {
+    fs::remove(disk_->path() / "VORTELIX.CFG");
+    launch();
+    ASSERT_TRUE(dialogShown()) << "no dialog heading in the window; stderr: " << errors();
+    keys("Return Return Return Return Down Return");
+    ASSERT_TRUE(waitForCells([](const ScreenImage& screen, const TextCells& cells) {
+        return rowText(screen, cells, 11, kFrame).find(" Enter Mixing Rate (in DECIMAL) ") !=
+               std::string::npos;
+    })) << "no mixing rate field";
+    keys("2 2 0 5 9 BackSpace 0");
+    EXPECT_TRUE(waitForCells([](const ScreenImage& screen, const TextCells& cells) {
+        return rowText(screen, cells, 12, kBar).find("22050") != std::string::npos;
+    })) << "the typed digits are not in the field";
+    keys("Return Return");
+    const std::string expected{"\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x22\x56\x09\x00", 14};
+    const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+    while (readWholeFile(disk_->path() / "VORTELIX.CFG") != expected &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(readWholeFile(disk_->path() / "VORTELIX.CFG"), expected);
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(kExitTimeout);
     ASSERT_TRUE(exit.has_value());
@@ -216,29 +275,37 @@ TEST_F(TextWindow, AKitErrorIsShownWhereTheConsoleIs) {
 
     // The same from a terminal: a pty is standard input and output.
     int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    const pid_t child = startOnTerminal("xterm", master);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(disk_->path().c_str()) != 0) {
-            _exit(126);
-        }
-        setenv("DISPLAY", server().display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("TERM", "xterm", 1);
-        execl(VORTELIX_PATH, VORTELIX_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-        shown.append(buffer, std::size_t(got)); // until the program's end closes the pty
-    }
-    close(master);
+    const std::string shown = readToTheEnd(master);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(shown.find("MIDAS Error: Unexpected end of file"), std::string::npos) << shown;
     EXPECT_TRUE(waitForVortelixWindow(server().display(), 1s).empty()) << "a window appeared";
+}
+
+// On a terminal ncurses does not know, the dialog is drawn in the window instead; what follows
+// it is the terminal's again: the message is left on the terminal and the run ends without
+// waiting for a key.
+TEST_F(TextWindow, OnAnUnknownTerminalTheDialogIsDrawnInTheWindow) {
+    fs::remove(disk_->path() / "VORTELIX.CFG");
+    int master = -1;
+    const pid_t child = startOnTerminal("no-such-terminal", master);
+    ASSERT_GE(child, 0);
+    window_ = waitForVortelixWindow(server().display(), kWindowTimeout);
+    ASSERT_FALSE(window_.empty()) << "no window";
+    EXPECT_TRUE(dialogShown()) << "no dialog heading in the window";
+    keys("Escape");
+    const std::string shown = readToTheEnd(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(shown.find("You must configure the MIDAS Sound System before starting."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("cannot be shown"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(disk_->path() / "VORTELIX.CFG"));
 }
 
 } // namespace
