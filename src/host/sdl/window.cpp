@@ -11,6 +11,8 @@
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
+#include "host/sdl/text_screen.h"
+#include "host/sdl/x11_connection.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -38,6 +40,8 @@ int drawnHeight = 0;
 std::vector<SDL_Rect> changedRects;
 bool shown = false;
 bool redrawNeeded = true;
+bool textShown = false;  // the text mode's cells rather than the graphics screen
+TextPicture textPicture; // what the text mode shows
 
 // Between two looks the program can only have written through the bank window where it is
 // now, unless the window moved (or a mode was set) meanwhile: then any row may have changed.
@@ -56,6 +60,22 @@ RowRun rowsThatCanHaveChanged() {
 ScreenConverter& converter() {
     static ScreenConverter screen;
     return screen;
+}
+
+// Kept to the very end: the exit routines show the last text screen after static objects go.
+TextRenderer& textRenderer() {
+    static TextRenderer& text = *new TextRenderer;
+    return text;
+}
+
+// Both pictures are kept in the layout the texture or surface takes.
+void setLayout(PixelLayout layout) {
+    converter().setLayout(layout);
+    textRenderer().setLayout(layout);
+}
+
+const std::uint32_t* shownPixels() {
+    return textShown ? textRenderer().pixels() : converter().pixels();
 }
 
 bool driverChosenByUser() {
@@ -131,7 +151,7 @@ bool startSurface() {
     if (!layout) {
         return false;
     }
-    converter().setLayout(*layout);
+    setLayout(*layout);
     presenter = Presenter::Surface;
     drawnSurface = nullptr;
     redrawNeeded = true;
@@ -152,7 +172,7 @@ bool createTexture() {
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE); // opaque: nothing read back to blend
-    converter().setLayout(layout);
+    setLayout(layout);
     redrawNeeded = true;
     return true;
 }
@@ -322,17 +342,26 @@ bool windowExists() {
     return window != nullptr;
 }
 
-void windowShow() {
-    forgetLostWindow();
-    if (window == nullptr) {
-        return;
-    }
+namespace {
+
+void showOnce() {
     if (!shown) {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
         SDL_ShowCursor(SDL_DISABLE); // hidden while over the window only
         shown = true;
     }
+}
+
+} // namespace
+
+void windowShow() {
+    forgetLostWindow();
+    if (window == nullptr) {
+        return;
+    }
+    showOnce();
+    textShown = false;
     converter().invalidate();
     redrawNeeded = true;
 }
@@ -362,6 +391,7 @@ void windowDestroy() {
     drawnSurface = nullptr;
     presenter = Presenter::Renderer;
     shown = false;
+    textShown = false;
 }
 
 void windowSetTitle(const std::string& title) {
@@ -409,10 +439,14 @@ void windowHandleEvent(const SDL_Event& event) {
 
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
                        const std::vector<RowRun>& runs) {
+    textureUploadRows(texture, screen.pixels(), runs);
+}
+
+void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
+                       const std::vector<RowRun>& runs) {
     for (const RowRun& run : runs) {
         const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
-        SDL_UpdateTexture(texture, &rows,
-                          screen.pixels() + std::size_t(run.firstRow) * kScreenWidth,
+        SDL_UpdateTexture(texture, &rows, pixels + std::size_t(run.firstRow) * kScreenWidth,
                           int(ScreenConverter::kPixelPitchBytes));
     }
 }
@@ -420,7 +454,7 @@ void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
 namespace {
 
 void presentThroughRenderer(const std::vector<RowRun>& runs) {
-    textureUploadRows(texture, converter(), runs);
+    textureUploadRows(texture, shownPixels(), runs);
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight); // pixels, HiDPI included
@@ -449,9 +483,10 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
                        surface->h != drawnHeight;
     const std::vector<RowRun>* rows = &runs;
     if (*layout != converter().layout()) {
-        converter().setLayout(*layout);
-        rows = &converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(),
-                                   dacTable());
+        setLayout(*layout);
+        rows = textShown ? &textRenderer().update(textPicture)
+                         : &converter().update(videoMemory(), kVideoMemoryBytes,
+                                               adapterBytesPerScanLine(), dacTable());
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
@@ -462,9 +497,9 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
     changedRects.clear();
     if (whole) {
         targetClear(target);
-        targetDrawRows(target, fit, converter().pixels(), {RowRun{0, kScreenHeight}}, changedRects);
+        targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
     } else {
-        targetDrawRows(target, fit, converter().pixels(), *rows, changedRects);
+        targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
@@ -482,14 +517,9 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
 
 } // namespace
 
-void windowPresentIfChanged() {
-    forgetLostWindow();
-    if (window == nullptr || !shown || (presenter == Presenter::Renderer && texture == nullptr)) {
-        return;
-    }
-    const std::vector<RowRun>& runs =
-        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
-                           rowsThatCanHaveChanged());
+namespace {
+
+void presentRows(const std::vector<RowRun>& runs) {
     if (runs.empty() && !redrawNeeded) {
         return;
     }
@@ -498,6 +528,46 @@ void windowPresentIfChanged() {
     } else {
         presentThroughRenderer(runs);
     }
+}
+
+} // namespace
+
+void windowPresentText(const TextPicture& picture) {
+    forgetLostWindow();
+    if (window == nullptr) {
+        return;
+    }
+    if (!textShown) {
+        textShown = true;
+        textRenderer().invalidate();
+        redrawNeeded = true;
+    }
+    showOnce();
+    textPicture = picture;
+    if (presenter == Presenter::Renderer && texture == nullptr) {
+        return;
+    }
+    presentRows(textRenderer().update(textPicture));
+}
+
+int windowEventDescriptor() {
+    return window != nullptr ? x11ConnectionDescriptor(window) : -1;
+}
+
+bool windowShowsText() {
+    return window != nullptr && shown && textShown;
+}
+
+void windowPresentIfChanged() {
+    forgetLostWindow();
+    if (window == nullptr || !shown || textShown ||
+        (presenter == Presenter::Renderer && texture == nullptr)) {
+        return;
+    }
+    const std::vector<RowRun>& runs =
+        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
+                           rowsThatCanHaveChanged());
+    presentRows(runs);
 }
 
 bool windowPresentsThroughSurface() {

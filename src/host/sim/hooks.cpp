@@ -165,6 +165,11 @@ bool hostDisplayAvailable() {
 
 void hostVideoModeChanged() {}
 
+// Headless, the console is the standard streams alone.
+void hostConsoleWrite(const char*) {}
+void hostConsoleClear() {}
+void hostConsoleShowTextPage() {}
+
 bool hostCloseRequested() {
     return simState().closeRequested;
 }
