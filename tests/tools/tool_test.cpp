@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -613,6 +614,17 @@ TEST_F(ToolTest, AMissingLibraryNamesTheReason) {
     ToolRun list = run("list " + at("none.gfx"));
     EXPECT_EQ(list.status, 1);
     EXPECT_NE(list.err.find("none.gfx: No such file or directory"), std::string::npos) << list.err;
+}
+
+TEST_F(ToolTest, AFifoOrAFolderIsNoLibrary) {
+    ASSERT_EQ(mkfifo((root / "fifo.gfx").c_str(), 0600), 0);
+    fs::create_directories(root / "folder.gfx");
+    for (const char* reason : {"fifo.gfx: not a regular file", "folder.gfx: Is a directory"}) {
+        std::string name(reason, std::string(reason).find(':'));
+        ToolRun list = run("list " + at(name));
+        EXPECT_EQ(list.status, 1) << name;
+        EXPECT_NE(list.err.find(reason), std::string::npos) << list.err;
+    }
 }
 
 } // namespace

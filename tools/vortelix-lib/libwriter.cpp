@@ -242,9 +242,16 @@ void writeFileWhole(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes readFileBytes(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO under the name is refused instead of waited on; a device such as
+    // /dev/null reads as it is.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         throw Error("cannot open " + shownName(path) + ": " + std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        ::close(fd);
+        throw Error("cannot open " + shownName(path) + ": not a regular file");
     }
     Bytes bytes;
     std::uint8_t chunk[65536];
