@@ -189,7 +189,7 @@ class FileOpens {
 // Taps, a key pressed and released at once (xdotool's key with no delay), reach the program:
 // the program looks at the last byte once a frame, so the host holds each release until the
 // press has had a frame. Once the intro is over (about 17 s), a tap of F3 loads its song and one
-// tap of Esc ends the main loop; the credits lead to the exit page, which a tap ends (about 40 s).
+// tap of Esc ends the main loop; the credits lead to a normal exit (about 40 s in all).
 TEST_F(RealHost, TapsReachTheProgram) {
     FileOpens opens(disk_->path());
     ASSERT_TRUE(opens.watching());
@@ -206,16 +206,17 @@ TEST_F(RealHost, TapsReachTheProgram) {
     }
     ASSERT_TRUE(loaded) << "a tap of F3 did not change the song";
     xdotool("key --delay 0 Escape");
+    // Without a terminal the run ends on the exit page in the window, which a tap ends too.
     const auto deadline = std::chrono::steady_clock::now() + kNormalRunTimeout;
     bool pageShown = false;
     while (!pageShown && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(200ms);
         pageShown = windowShowsExitPage(window);
     }
-    ASSERT_TRUE(pageShown) << "a tap of Esc did not end the main loop; stderr: " << errors();
-    xdotool("key --delay 0 space"); // the page waits for a key, a tap too
+    ASSERT_TRUE(pageShown) << "a tap of Esc did not end the run";
+    xdotool("key --delay 0 space");
     const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
-    ASSERT_TRUE(exit.has_value()) << "a tap did not end the run";
+    ASSERT_TRUE(exit.has_value()) << "a tap did not end the exit page";
     EXPECT_EQ(exit->status, 0) << errors();
     expectExitPageOnStdout();
 }
