@@ -64,18 +64,13 @@ std::string diskChoose(const char* argument, const DiskNames& names,
 
 std::string diskInstalled(const DiskNames& names, const std::string& fromBin) {
     const std::string bin = programFolder();
-    if (bin.empty()) {
+    if (bin.empty() || !folderHoldsMarker(bin + "/" + fromBin, names)) {
         return "";
     }
-    for (const std::string& candidate : {bin + "/" + fromBin, bin + "/disk"}) {
-        if (folderHoldsMarker(candidate, names)) {
-            char* real = realpath(candidate.c_str(), nullptr);
-            std::string folder = real != nullptr ? real : candidate;
-            std::free(real);
-            return folder;
-        }
-    }
-    return "";
+    char* real = realpath((bin + "/" + fromBin).c_str(), nullptr);
+    std::string folder = real != nullptr ? real : bin + "/" + fromBin;
+    std::free(real);
+    return folder;
 }
 
 std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home) {

@@ -14,8 +14,8 @@ struct DiskNames {
 std::string diskChoose(const char* argument, const DiskNames& names,
                        const std::string& installedDisk);
 
-// The installed disk beside the running program: <bin>/fromBin after an install (wherever its
-// prefix or staging root is), or <bin>/disk in a build tree. Empty when neither holds the marker.
+// The installed disk beside the running program, <bin>/fromBin (wherever the install's prefix
+// or staging root is), as a real path; empty when it holds no marker. A build tree has none.
 std::string diskInstalled(const DiskNames& names, const std::string& fromBin);
 
 // The folder the configuration file is kept in when the disk cannot take it:

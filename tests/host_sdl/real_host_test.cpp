@@ -477,7 +477,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"NoSuchFolder", "nowhere", 2, "", "vortelix: nowhere: no such folder\n",
                         true},
         CommandLineCase{"NotADisk", ".", 2, "",
-                        "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it)\n", true}),
+                        "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it)\n", true},
+        // A build tree has no installed disk beside the program.
+        CommandLineCase{"NoDiskAnywhere", "", 2, "",
+                        "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it); and no demo "
+                        "disk is installed beside this program\n",
+                        true}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 } // namespace

@@ -61,8 +61,11 @@ class DialogRun {
   public:
     DialogRun() {
         char pattern[] = "/tmp/vortelix-dialog-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
+        if (mkdtemp(pattern) != nullptr) {
             dir = pattern;
+            // A disk without its contents: the setup runs, then the graphics cannot load.
+            std::ofstream(fs::path(dir) / "VORTELIX.GFX");
+        }
     }
     ~DialogRun() {
         if (child > 0 && !exited) {

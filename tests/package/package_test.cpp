@@ -1,7 +1,7 @@
-// The package as a user gets it: CPack makes vortelix_VERSION_amd64.deb from this build, it is
+// The package as a user gets it: CPack makes vortelix_VERSION_ARCH.deb from this build, it is
 // unpacked into a staging root, and the installed vortelix, started from an empty folder with a
-// fresh home and no terminal, asks the sound questions, keeps the answers in the home's config
-// folder and plays the installed disk.
+// fresh home and no terminal, asks the sound questions in its window, keeps the answers in the
+// home's config folder and plays the installed disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "real_host_runner.h"
+#include "text_cells.h"
 #include "vortelix_version.h"
 
 namespace {
@@ -176,9 +176,24 @@ TEST_F(Package, MetadataPassesTheDesktopsValidators) {
     }
 }
 
+// Black on cyan: the dialog's heading bar; bright white on blue: its screen.
+constexpr std::uint8_t kBar = 0x30;
+constexpr std::uint8_t kScreen = 0x1F;
+constexpr char kHeading[] = "MIDAS Sound System v0.40a configuration";
+// What the dialog writes for No Sound (device 4), the others left at the kit's defaults.
+const std::string kNoSoundConfig{"\x04\x00\x01\x00\xff\xff\xff\xff\xff\xff\x44\xac\x00\x00", 14};
+
+std::string centred(const std::string& text) {
+    std::string row(80, ' ');
+    row.replace((80 - text.size()) / 2, text.size(), text);
+    return row;
+}
+
 TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
+    const fs::path framebuffer = root_ / "framebuffer";
+    fs::create_directories(framebuffer);
     VirtualServer server;
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start(framebuffer));
     const fs::path home = root_ / "home";
     const fs::path empty = root_ / "empty";
     const fs::path logs = root_ / "logs";
@@ -186,14 +201,11 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
         fs::create_directories(folder);
     }
     const std::vector<std::string> installed = listing(root_ / "staging");
-    int keys[2];
-    ASSERT_EQ(pipe(keys), 0);
     const pid_t child = fork();
     if (child == 0) {
-        close(keys[1]);
-        // No terminal: stdin a pipe of keys, stdout and stderr files, no controlling tty.
+        // As from a desktop's menu: no terminal, stdin /dev/null, output to files.
         setsid();
-        dup2(keys[0], STDIN_FILENO);
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         dup2(open((logs / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
              STDOUT_FILENO);
         dup2(open((logs / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
@@ -212,25 +224,43 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
         execl(program.c_str(), "vortelix", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(keys[0]);
-    // Enter takes each question's preselected answer.
-    const std::string answers(12, '\r');
-    ASSERT_EQ(write(keys[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-    close(keys[1]);
-
+    const auto stderrText = [&] { return readWholeFile(logs / "stderr.txt"); };
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
-    EXPECT_FALSE(window.empty()) << "no window; stdout: " << readWholeFile(logs / "stdout.txt")
-                                 << "\nstderr: " << readWholeFile(logs / "stderr.txt");
-    // Where the window itself asks the questions, Enter in the window answers them; where the
-    // answers came from stdin, the configuration is there before the window opens.
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << stderrText();
+    // Waits until the window's text cells pass the check; false at the timeout.
+    const auto cellsShow = [&](const auto& check) {
+        for (auto waited = 0ms; waited < kAnswerTimeout; waited += 100ms) {
+            const std::optional<WindowGeometry> geometry = geometryOf(server.display(), window);
+            const std::optional<ScreenImage> screen = readScreen(framebuffer);
+            if (geometry && screen) {
+                if (const std::optional<TextCells> cells = textCellsIn(*geometry, *screen);
+                    cells && check(*screen, *cells)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(cellsShow([](const ScreenImage& screen, const TextCells& cells) {
+        return rowText(screen, cells, 0, kBar) == centred(kHeading);
+    })) << "the setup dialog is not in the window; stderr: "
+        << stderrText();
+
+    // Two Downs from the detected card to No Sound, and Enter.
+    commandOutput("DISPLAY=" + server.display() + " xdotool windowfocus " + window +
+                  " key --delay 50 Down Down Return 2>/dev/null");
     const fs::path config = home / ".config/vortelix/VORTELIX.CFG";
-    const bool answeredFromStdin = fs::exists(config);
-    for (auto waited = 0ms; !window.empty() && !fs::exists(config) && waited < kAnswerTimeout;
-         waited += 250ms) {
-        commandOutput("DISPLAY=" + server.display() + " xdotool windowfocus " + window +
-                      " key Return 2>/dev/null");
-        std::this_thread::sleep_for(250ms);
+    for (auto waited = 0ms; readWholeFile(config) != kNoSoundConfig && waited < kAnswerTimeout;
+         waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
     }
+    EXPECT_EQ(readWholeFile(config), kNoSoundConfig);
+    EXPECT_TRUE(cellsShow([](const ScreenImage& screen, const TextCells& cells) {
+        return !cellShows(screen, cells, 0, 0, ' ', kBar) &&
+               !cellShows(screen, cells, 2, 0, ' ', kScreen);
+    })) << "the intro did not follow the dialog";
+
     kill(child, SIGTERM); // ends the run the program's own way
     int status = -1;
     for (auto waited = 0ms; waited < kEndTimeout; waited += 50ms) {
@@ -247,14 +277,7 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    // Answered from stdin, the setup had nothing to draw on and says so in one line; nothing
-    // else is written.
-    EXPECT_EQ(readWholeFile(logs / "stderr.txt"),
-              answeredFromStdin
-                  ? "vortelix: the sound setup cannot be shown (standard input is not "
-                    "a terminal); its keys are read from standard input\n"
-                  : "");
-    EXPECT_EQ(fs::file_size(config), 14u);
+    EXPECT_EQ(stderrText(), "");
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
     EXPECT_TRUE(fs::is_empty(empty));
