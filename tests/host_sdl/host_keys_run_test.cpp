@@ -48,14 +48,16 @@ class RealHostKeys : public ::testing::Test {
         return name;
     }
 
-    // The title once it is this one, or the last one seen within a few seconds.
-    std::string titleBecomes(const std::string& wanted) {
-        std::string seen = title();
-        for (int i = 0; i < 50 && seen != wanted; ++i) {
-            std::this_thread::sleep_for(100ms);
-            seen = title();
+    // The host acts on a key when its next frame comes round, later on a loaded machine.
+    bool titleBecomes(const std::string& wanted) {
+        for (auto waited = 0ms; waited < 5s; waited += 50ms) {
+            if (title() == wanted) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
         }
-        return seen;
+        ADD_FAILURE() << "title stays \"" << title() << "\", not \"" << wanted << "\"";
+        return false;
     }
 
     // Ctrl+F5, then the screenshot it saved: vortelix-000N.png in the capture folder.
@@ -144,7 +146,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     std::this_thread::sleep_for(3s); // into the intro, where every frame changes the screen
 
     xdotool("key Pause");
-    EXPECT_EQ(titleBecomes("Vortelix - paused"), "Vortelix - paused");
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
     const DecodedPng paused = screenshot(1);
     EXPECT_EQ(windowMismatches(paused), 0) << "the screenshot is what the window shows";
     std::this_thread::sleep_for(1500ms);
@@ -153,7 +155,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
 
     xdotool("key alt+Pause");
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(titleBecomes("Vortelix"), "Vortelix");
+    EXPECT_TRUE(titleBecomes("Vortelix"));
     const DecodedPng resumed = screenshot(3);
     EXPECT_FALSE(resumed.pixels == paused.pixels) << "the run did not go on";
 
@@ -186,7 +188,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
 
     // Paused on the main screen, the readouts and the scroll text stand.
     xdotool("key Pause");
-    EXPECT_EQ(titleBecomes("Vortelix - paused"), "Vortelix - paused");
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
     const DecodedPng mainPaused = screenshot(++shots);
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(screenshot(++shots).pixels == mainPaused.pixels)
@@ -212,14 +214,14 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     xdotool("windowfocus --sync " + window_);
     std::this_thread::sleep_for(1s);
     xdotool("key ctrl+shift+F5");
-    EXPECT_EQ(titleBecomes("Vortelix - recording"), "Vortelix - recording");
+    EXPECT_TRUE(titleBecomes("Vortelix - recording"));
     std::this_thread::sleep_for(3s);
     xdotool("key ctrl+shift+F5");
     const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
     for (int i = 0; i < 100 && !fs::exists(file); ++i) {
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(titleBecomes("Vortelix"), "Vortelix");
+    EXPECT_TRUE(titleBecomes("Vortelix"));
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
     ASSERT_TRUE(exit.has_value());

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/capture/progress_line.h"
+#include "pc/little_endian.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
@@ -40,7 +41,7 @@ std::vector<std::int16_t> wavSamples(const fs::path& file, int bits) {
         }
     } else {
         for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-            samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+            samples.push_back(static_cast<std::int16_t>(readLe16(bytes.data() + i)));
         }
     }
     return samples;
