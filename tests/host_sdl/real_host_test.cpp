@@ -206,8 +206,17 @@ TEST_F(RealHost, TapsReachTheProgram) {
     }
     ASSERT_TRUE(loaded) << "a tap of F3 did not change the song";
     xdotool("key --delay 0 Escape");
-    const std::optional<ChildExit> exit = run_.wait(kNormalRunTimeout);
-    ASSERT_TRUE(exit.has_value()) << "a tap of Esc did not end the run";
+    // Without a terminal the run ends on the exit page in the window, which a tap ends too.
+    const auto deadline = std::chrono::steady_clock::now() + kNormalRunTimeout;
+    bool pageShown = false;
+    while (!pageShown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        pageShown = windowShowsExitPage(window);
+    }
+    ASSERT_TRUE(pageShown) << "a tap of Esc did not end the run";
+    xdotool("key --delay 0 space");
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a tap did not end the exit page";
     EXPECT_EQ(exit->status, 0) << errors();
     expectExitPageOnStdout();
 }
