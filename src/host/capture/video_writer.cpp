@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kVideoSlices = 4;
 constexpr int kMaxEncoderThreads = 8;
+constexpr std::size_t kMaxPendingFrames = 1u << 16;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -228,6 +230,15 @@ struct VideoWriter::State {
     int scale = 1;
     AVFormatContext* format = nullptr;
     std::vector<std::unique_ptr<VideoLane>> lanes;
+    // The frames given and not yet in the file, in order: a lane's, or a repeat (lane -1).
+    struct Pending {
+        int lane;
+        std::int64_t pts;
+    };
+    std::deque<Pending> pending;
+    std::uint64_t nextLane = 0;
+    std::vector<std::uint8_t> lastPixels, lastPalette; // the last frame coded
+    PacketPointer lastPicture;                         // its packet, in the stream's time base
     CodecPointer audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
@@ -321,7 +332,7 @@ struct VideoWriter::State {
         return true;
     }
 
-    // The lane's frame, waited for, into the file.
+    // The lane's frame, waited for, into the file; its packet is kept for frames that repeat it.
     bool writeLane(VideoLane& lane) {
         std::vector<PacketPointer> packets;
         if (const int coded = lane.wait(packets); coded < 0) {
@@ -330,6 +341,7 @@ struct VideoWriter::State {
         for (PacketPointer& coded : packets) {
             av_packet_rescale_ts(coded.get(), lane.context()->time_base, videoStream->time_base);
             coded->stream_index = videoStream->index;
+            lastPicture.reset(av_packet_clone(coded.get()));
             if (!writePacket(coded.get())) {
                 return false;
             }
@@ -337,12 +349,59 @@ struct VideoWriter::State {
         return true;
     }
 
-    // Every lane's frame, oldest first.
+    // The bytes of the frame before, again: a key frame alone codes the same picture the same.
+    bool writeRepeat(std::int64_t pts) {
+        if (lastPicture == nullptr) {
+            return fail("cannot encode: a repeat with no frame before it");
+        }
+        PacketPointer again(av_packet_clone(lastPicture.get()));
+        const AVRational codecBase = lanes.front()->context()->time_base;
+        again->pts = again->dts = av_rescale_q(pts, codecBase, videoStream->time_base);
+        again->duration = av_rescale_q(1, codecBase, videoStream->time_base);
+        return writePacket(again.get());
+    }
+
+    // The oldest frame not yet in the file.
+    bool writeOldest() {
+        const Pending oldest = pending.front();
+        pending.pop_front();
+        return oldest.lane < 0 ? writeRepeat(oldest.pts) : writeLane(*lanes[oldest.lane]);
+    }
+
+    // A frame the same as the one before is not coded again.
+    bool addPicture(const std::uint8_t* pixels, const std::uint8_t* palette) {
+        const auto pts = static_cast<std::int64_t>(frames);
+        const bool repeat = frames > 0 &&
+                            std::equal(pixels, pixels + kCapturePixels, lastPixels.begin()) &&
+                            std::equal(palette, palette + 768, lastPalette.begin());
+        if (repeat) {
+            pending.push_back(Pending{-1, pts});
+            // Repeats wait behind the frames still coded, costing nothing but their place.
+            while (pending.size() > kMaxPendingFrames) {
+                if (!writeOldest()) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const int index = static_cast<int>(nextLane++ % lanes.size());
+        VideoLane& lane = *lanes[index];
+        while (lane.busy()) {
+            if (!writeOldest()) {
+                return false;
+            }
+        }
+        lane.start(pixels, palette, pts);
+        pending.push_back(Pending{index, pts});
+        lastPixels.assign(pixels, pixels + kCapturePixels);
+        lastPalette.assign(palette, palette + 768);
+        return true;
+    }
+
+    // Every frame not yet in the file, oldest first.
     bool writeLanes() {
-        const std::size_t count = lanes.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            VideoLane& lane = *lanes[(frames + i) % count];
-            if (lane.busy() && !writeLane(lane)) {
+        while (!pending.empty()) {
+            if (!writeOldest()) {
                 return false;
             }
         }
@@ -519,11 +578,9 @@ bool VideoWriter::addFrame(const std::uint8_t* pixels, const std::uint8_t* palet
         return false;
     }
     State& s = *state_;
-    VideoLane& lane = *s.lanes[s.frames % s.lanes.size()];
-    if (lane.busy() && !s.writeLane(lane)) {
+    if (!s.addPicture(pixels, palette)) {
         return false;
     }
-    lane.start(pixels, palette, static_cast<std::int64_t>(s.frames));
     ++s.frames;
     if (s.audio != nullptr && sampleFrames > 0 && !s.addSamples(samples, sampleFrames)) {
         return false;
