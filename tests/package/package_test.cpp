@@ -245,7 +245,13 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    EXPECT_EQ(readWholeFile(logs / "stderr.txt"), "");
+    // Where the window asks the questions nothing is written; where stdin answers them, the
+    // setup says once that it had no terminal to draw on. Nothing else either way.
+    const std::string errors = readWholeFile(logs / "stderr.txt");
+    EXPECT_TRUE(errors.empty() ||
+                errors == "vortelix: the sound setup cannot be shown (standard input is not a "
+                          "terminal); its keys are read from standard input\n")
+        << errors;
     EXPECT_EQ(fs::file_size(config), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));
