@@ -37,33 +37,20 @@ const char* const kMemberNames[] = {"MDISK.PAL",   "F1UP.GFX", "FONT.FNT",  "KAL
 // length and that many bytes. Gets the fuzzer past the header to the decoders quickly.
 std::vector<std::uint8_t> wellFormedLibrary(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> out;
-    struct Placed {
-        const char* name;
-        std::uint32_t offset, size;
-    };
-    std::vector<Placed> placed;
+    std::vector<LibEntry> entries;
     std::size_t at = 0;
     while (at + 3 <= size) {
         const char* name = kMemberNames[data[at] % std::size(kMemberNames)];
         std::size_t length = std::min<std::size_t>(readLe16(data + at + 1), size - at - 3);
         at += 3;
-        placed.push_back(
-            {name, static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(length)});
+        entries.push_back(libEntry(name, static_cast<std::int32_t>(out.size()),
+                                   static_cast<std::int32_t>(length)));
         out.insert(out.end(), data + at, data + at + length);
         at += length;
     }
     auto header = static_cast<std::uint32_t>(out.size());
-    std::size_t end = out.size();
-    out.resize(end + kLibHeaderBytes + placed.size() * kLibEntryBytes + kLibTailBytes);
-    encodeLibHeader(std::span<std::uint8_t, kLibHeaderBytes>(out.data() + end, kLibHeaderBytes),
-                    static_cast<std::uint16_t>(placed.size()));
-    end += kLibHeaderBytes;
-    for (const Placed& member : placed) {
-        encodeLibEntry(std::span<std::uint8_t, kLibEntryBytes>(out.data() + end, kLibEntryBytes),
-                       member.name, member.offset, member.size);
-        end += kLibEntryBytes;
-    }
-    encodeLibTail(std::span<std::uint8_t, kLibTailBytes>(out.data() + end, kLibTailBytes), header);
+    out.resize(out.size() + libDirectoryBytes(entries.size()));
+    encodeLibDirectory(std::span(out).subspan(header), header, entries);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/adapter.h"
+#include "pc/host_hooks.h"
 #include "pc/text_page.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool coloursWanted() {
 } // namespace
 
 void consoleClear() {
+    hostConsoleClear();
     if (!stdoutIsScreen()) {
         return;
     }
@@ -42,11 +44,13 @@ void consoleClear() {
 void consoleWrite(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
+    hostConsoleWrite(text);
 }
 
 void consoleWriteError(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+    hostConsoleWrite(text);
 }
 
 void consoleWriteErrorFromInterrupt(const char* text) {
@@ -58,4 +62,5 @@ void consoleShowTextPage() {
                                              stdoutIsScreen(), coloursWanted());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+    hostConsoleShowTextPage();
 }

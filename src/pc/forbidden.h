@@ -3,7 +3,8 @@
 // they reach the machine only through the virtual PC, so the C library's file, console, clock,
 // environment and exit calls fail to compile there. The headers that declare them come first,
 // so a standard header included later still sees its own declarations, and the C++ headers whose
-// members share those names (ostream::write, chrono's clock) are read before the names are taken.
+// members share those names (ostream::write, chrono's clock, messages::open) are read before the
+// names are taken.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <istream>
+#include <locale>
 #include <memory>
 #include <ostream>
 #include <sstream>

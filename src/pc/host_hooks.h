@@ -27,5 +27,11 @@ std::uint32_t hostAudioLatencyFrames();
 // Guards the audio callback's data against the main flow (no-op without a thread).
 void hostAudioLock();
 void hostAudioUnlock();
+// The console's output for a host that shows the console itself (the real host's window when
+// there is no terminal), besides the standard streams: text written to either stream, the
+// screen cleared, the text page shown at exit.
+void hostConsoleWrite(const char* text);
+void hostConsoleClear();
+void hostConsoleShowTextPage();
 // Where the beam is within the current frame, 0 <= phase < 1; the last part is the retrace.
 double hostRasterPhase();

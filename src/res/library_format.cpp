@@ -68,26 +68,33 @@ int libFindEntry(ByteSpan file, std::uint32_t headerOffset, std::uint16_t member
     return 0;
 }
 
-void encodeLibHeader(std::span<std::uint8_t, kLibHeaderBytes> out, std::uint16_t memberCount) {
-    out[0] = kLibMagic[0];
-    out[1] = kLibMagic[1];
-    out[2] = kLibMagic[2];
-    out[3] = 0;
-    out[4] = 0;
-    writeLe16(out.data() + 5, memberCount);
-}
-
-void encodeLibEntry(std::span<std::uint8_t, kLibEntryBytes> out, const char* name,
-                    std::uint32_t offset, std::uint32_t size) {
-    bool ended = false;
-    for (std::uint32_t i = 0; i < kLibEntryOffsetField; ++i) {
-        ended = ended || i >= kLibNameCompared || name[i] == 0;
-        out[i] = ended ? 0 : static_cast<std::uint8_t>(name[i]);
+LibEntry libEntry(const char* name, std::int32_t offset, std::int32_t size) {
+    LibEntry entry{};
+    for (std::uint32_t i = 0; i < kLibNameCompared && name[i] != 0; ++i) {
+        entry.name[i] = name[i];
     }
-    writeLe32(out.data() + kLibEntryOffsetField, offset);
-    writeLe32(out.data() + kLibEntrySizeField, size);
+    entry.offset = offset;
+    entry.size = size;
+    return entry;
 }
 
-void encodeLibTail(std::span<std::uint8_t, kLibTailBytes> out, std::uint32_t headerOffset) {
-    writeLe32(out.data(), headerOffset);
+void encodeLibDirectory(std::span<std::uint8_t> out, std::uint32_t headerOffset,
+                        std::span<const LibEntry> entries) {
+    std::uint8_t* at = out.data();
+    at[0] = kLibMagic[0];
+    at[1] = kLibMagic[1];
+    at[2] = kLibMagic[2];
+    at[3] = 0;
+    at[4] = 0;
+    writeLe16(at + 5, static_cast<std::uint16_t>(entries.size()));
+    at += kLibHeaderBytes;
+    for (const LibEntry& entry : entries) {
+        for (std::uint32_t i = 0; i < kLibEntryOffsetField; ++i) {
+            at[i] = i < kLibNameField ? static_cast<std::uint8_t>(entry.name[i]) : 0;
+        }
+        writeLe32(at + kLibEntryOffsetField, static_cast<std::uint32_t>(entry.offset));
+        writeLe32(at + kLibEntrySizeField, static_cast<std::uint32_t>(entry.size));
+        at += kLibEntryBytes;
+    }
+    writeLe32(at, headerOffset);
 }

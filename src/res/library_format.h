@@ -38,9 +38,13 @@ int libNamesEqual(const char* entryName, const char* name);
 int libFindEntry(ByteSpan file, std::uint32_t headerOffset, std::uint16_t memberCount,
                  const char* name, LibEntry* entry);
 
-// The stored forms, written into spans of exactly their size.
-void encodeLibHeader(std::span<std::uint8_t, kLibHeaderBytes> out, std::uint16_t memberCount);
-// name has at most 12 characters; the field is NUL-filled, the reserved fields are 0.
-void encodeLibEntry(std::span<std::uint8_t, kLibEntryBytes> out, const char* name,
-                    std::uint32_t offset, std::uint32_t size);
-void encodeLibTail(std::span<std::uint8_t, kLibTailBytes> out, std::uint32_t headerOffset);
+// A name of at most 12 characters as an entry holds it, NUL-filled.
+LibEntry libEntry(const char* name, std::int32_t offset, std::int32_t size);
+// Bytes of the header, a directory of count entries and the tail behind the member data.
+constexpr std::size_t libDirectoryBytes(std::size_t count) {
+    return kLibHeaderBytes + count * kLibEntryBytes + kLibTailBytes;
+}
+// The header at headerOffset (the end of the member data), the entries in order and the tail,
+// into out of libDirectoryBytes(entries.size()) bytes; at most 65,535 entries, reserved fields 0.
+void encodeLibDirectory(std::span<std::uint8_t> out, std::uint32_t headerOffset,
+                        std::span<const LibEntry> entries);

@@ -11,6 +11,7 @@
 #include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/heap.h"
+#include "pc/heap_owned.h"
 #include "pc/host_hooks.h"
 #include "pc/trace.h"
 #include "sound/errors.h"

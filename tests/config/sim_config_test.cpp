@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/fixture_disk.h"
@@ -118,6 +119,33 @@ TEST_F(SimConfigTest, FolderOfThatNameIsAccessDenied) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "MIDAS Error: Access denied\n");
     EXPECT_EQ(result.out, "Fatal Error");
+}
+
+// A FIFO in place of one of the disk's files never blocks the run (nobody writes to it): each is
+// refused at once, as a file that cannot be opened.
+TEST_F(SimConfigTest, AFifoInPlaceOfADiskFileIsRefusedAtOnce) {
+    struct FifoCase {
+        const char* file;
+        int status;
+        std::string err;
+        std::string outHolds;
+    };
+    const FifoCase cases[] = {
+        {"VORTELIX.CFG", 1, "MIDAS Error: Unable to open file\n", "Fatal Error"},
+        {"NEWS.MOD", 1, "MIDAS Error: Unable to open file\n", "Fatal Error"},
+        {"VORTELIX.GFX", 0, "", "Cannot load graphics"},
+    };
+    for (const FifoCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        fixture::FixtureDisk disk(diskWith(fixture::SoundChoice::NoSound));
+        fs::remove(disk.path(c.file));
+        ASSERT_EQ(mkfifo(disk.path(c.file).c_str(), 0600), 0);
+        const SimResult result = runSim(disk.dir(), kShortRun);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_NE(result.out.find(c.outHolds), std::string::npos) << result.out;
+        EXPECT_TRUE(fs::is_fifo(disk.path(c.file)));
+    }
 }
 
 } // namespace

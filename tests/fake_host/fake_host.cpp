@@ -56,6 +56,9 @@ bool hostDisplayAvailable() {
 void hostVideoModeChanged() {
     ++host.videoModeChanges;
 }
+void hostConsoleWrite(const char*) {}
+void hostConsoleClear() {}
+void hostConsoleShowTextPage() {}
 bool hostCloseRequested() {
     return fakeCloseRequested != 0;
 }

@@ -93,6 +93,7 @@ TEST(HostEvents, KeyEventsBecomeScanCodeBytes) {
         traced.clear();
         for (const SDL_Event& event : sequence.events) {
             eventHandle(event);
+            eventsFramePassed(); // a frame between them, so nothing waits behind a make code
         }
         EXPECT_EQ(traced, sequence.bytes);
     }

@@ -7,6 +7,7 @@
 #include "real_host_runner.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
+#include "support/video_reader.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ class RealHostKeys : public ::testing::Test {
             name.pop_back();
         }
         return name;
+    }
+
+    // The host acts on a key when its next frame comes round, later on a loaded machine.
+    bool titleBecomes(const std::string& wanted) {
+        for (auto waited = 0ms; waited < 5s; waited += 50ms) {
+            if (title() == wanted) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "title stays \"" << title() << "\", not \"" << wanted << "\"";
+        return false;
     }
 
     // Ctrl+F5, then the screenshot it saved: vortelix-000N.png in the capture folder.
@@ -136,8 +149,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     std::this_thread::sleep_for(3s); // into the intro, where every frame changes the screen
 
     xdotool("key Pause");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(title(), "Vortelix - paused");
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
     const DecodedPng paused = screenshot(1);
     EXPECT_EQ(windowMismatches(paused), 0) << "the screenshot is what the window shows";
     std::this_thread::sleep_for(1500ms);
@@ -150,32 +162,93 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     const DecodedPng resumed = screenshot(3);
     EXPECT_FALSE(resumed.pixels == paused.pixels) << "the run did not go on";
 
-    // The main screen: had F5 reached the program, its button would be drawn pressed.
-    std::this_thread::sleep_for(22s);
-    const DecodedPng main = screenshot(4);
+    // The main screen, as the headless runner draws it with no song chosen: had F5 reached the
+    // program, its button would be drawn pressed. Button F1 tells when the main screen is up
+    // (the intro takes longer on a busy machine).
     const fs::path sim = makeTempDir();
     fs::copy(disk_->path(), sim, fs::copy_options::recursive);
     const SimResult snap = runSim(sim, {"--snap", std::to_string(kMainScreenTick) + ":main.png",
                                         "--frames", std::to_string(kMainScreenTick)});
     ASSERT_EQ(snap.status, 0) << snap.err;
     const DecodedPng expected = decodePng(sim / "main.png");
+    const auto buttonF1 = [](const DecodedPng& png) {
+        return region(png, kButtonX, kButtonY - 4 * 40, kButtonWidth, kButtonHeight);
+    };
+    int shots = 3;
+    DecodedPng main;
+    for (auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < 120s;) {
+        std::this_thread::sleep_for(2s);
+        main = screenshot(++shots);
+        if (buttonF1(main) == buttonF1(expected)) {
+            break;
+        }
+    }
+    ASSERT_TRUE(buttonF1(main) == buttonF1(expected)) << "no main screen";
     EXPECT_TRUE(region(main, kButtonX, kButtonY, kButtonWidth, kButtonHeight) ==
                 region(expected, kButtonX, kButtonY, kButtonWidth, kButtonHeight))
         << "button F5 is not as the main screen shows it with no song chosen";
 
     // Paused on the main screen, the readouts and the scroll text stand.
     xdotool("key Pause");
-    std::this_thread::sleep_for(300ms);
-    const DecodedPng mainPaused = screenshot(5);
+    EXPECT_TRUE(titleBecomes("Vortelix - paused"));
+    const DecodedPng mainPaused = screenshot(++shots);
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(screenshot(6).pixels == mainPaused.pixels) << "the readouts ran on while paused";
+    EXPECT_TRUE(screenshot(++shots).pixels == mainPaused.pixels)
+        << "the readouts ran on while paused";
     xdotool("key Pause");
 
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->status, 0);
-    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0007.png"));
+    char next[32];
+    std::snprintf(next, sizeof next, "vortelix-%04d.png", shots + 1);
+    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / next));
+}
+
+// Ctrl+Shift+F5 twice: a recording of what ran between, in the headless runner's format, with
+// the sound the output played beside it.
+TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    std::this_thread::sleep_for(1s);
+    xdotool("key ctrl+shift+F5");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(title(), "Vortelix - recording");
+    std::this_thread::sleep_for(3s);
+    xdotool("key ctrl+shift+F5");
+    const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
+    for (int i = 0; i < 100 && !fs::exists(file); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms); // the title follows the file
+    EXPECT_EQ(title(), "Vortelix");
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0) << readWholeFile(disk_->path() / "stderr.txt");
+
+    const DecodedVideo video = decodeVideo(file, {1});
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_EQ(video.width, kWidth);
+    EXPECT_EQ(video.height, kHeight);
+    // Three seconds at 59.94 frames a second, less what a busy machine could not show.
+    EXPECT_GT(video.frameCount, 60u);
+    EXPECT_LT(video.frameCount, 300u);
+    EXPECT_EQ(video.audioCodec, "flac");
+    EXPECT_EQ(video.sampleRate, 44100);
+    EXPECT_EQ(video.channels, 2);
+    const double pictureSeconds = video.frameCount * 1001.0 / 60000;
+    const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+    EXPECT_NEAR(soundSeconds, pictureSeconds, 1001.0 / 60000) << "every tick has its sound";
+    ASSERT_EQ(video.frames.size(), 1u);
+    EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
+    EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0002.mkv"));
 }
 
 } // namespace

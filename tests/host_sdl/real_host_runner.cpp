@@ -106,6 +106,8 @@ bool ChildRun::start(const std::string& program, const std::string& arguments,
                      const std::vector<std::pair<std::string, std::string>>& environment) {
     pid_ = fork();
     if (pid_ == 0) {
+        // A session of its own, without a controlling terminal, as a desktop starts it.
+        setsid();
         if (chdir(directory.c_str()) != 0) {
             _exit(126);
         }
@@ -274,4 +276,29 @@ std::string readWholeFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::optional<WindowGeometry> geometryOf(const std::string& display, const std::string& window) {
+    const std::string out = commandOutput("DISPLAY=" + display + " xdotool getwindowgeometry " +
+                                          "--shell " + window + " 2>/dev/null");
+    WindowGeometry geometry;
+    int found = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        for (auto [key, field] :
+             {std::pair{"X", &geometry.x}, std::pair{"Y", &geometry.y},
+              std::pair{"WIDTH", &geometry.width}, std::pair{"HEIGHT", &geometry.height}}) {
+            if (name == key) {
+                *field = value;
+                ++found;
+            }
+        }
+    }
+    return found == 4 ? std::optional(geometry) : std::nullopt;
 }

@@ -58,8 +58,8 @@ struct ChildExit {
     double cpuSeconds = 0; // user + system time of the whole process, every thread
 };
 
-// One run of a program in a directory, stdin from /dev/null, stdout and stderr to stdout.txt and
-// stderr.txt there.
+// One run of a program in a directory, without a terminal: in a session of its own, stdin from
+// /dev/null, stdout and stderr to stdout.txt and stderr.txt there.
 class ChildRun {
   public:
     ~ChildRun();
@@ -84,3 +84,9 @@ std::string commandOutput(const std::string& command);
 // The id of the visible window named "Vortelix" on display, or "" when none appeared in time.
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout);
 std::string readWholeFile(const std::filesystem::path& path);
+
+// A window's client area on the screen.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowGeometry> geometryOf(const std::string& display, const std::string& window);

@@ -2,6 +2,9 @@
 // SIGINT end the run the program's own way.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "pc/little_endian.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
+#include "text_cells.h"
 #include "vortelix_version.h"
 
 namespace {
@@ -29,15 +33,22 @@ constexpr auto kNormalRunTimeout = 150s;
 constexpr int kExitCursorRow = 23; // where the exit page leaves the cursor
 
 VirtualServer server;
+fs::path framebuffer; // where the server keeps its screen
 
 class RealHost : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!commandOutput("command -v xdotool").empty()) {
-            server.start();
+        char pattern[] = "/tmp/vortelix-fb-XXXXXX";
+        if (!commandOutput("command -v xdotool").empty() && mkdtemp(pattern) != nullptr) {
+            framebuffer = pattern;
+            server.start(framebuffer);
         }
     }
-    static void TearDownTestSuite() { server.stop(); }
+    static void TearDownTestSuite() {
+        server.stop();
+        std::error_code ignored;
+        fs::remove_all(framebuffer, ignored);
+    }
 
     void SetUp() override {
         if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
@@ -94,8 +105,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, RealHostSignal, ::testing::Values(SIGTERM, SIG
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
+// Whether the window shows the exit page in its text mode, every cell but the blinking cursor's.
+bool windowShowsExitPage(const std::string& window) {
+    const std::optional<WindowGeometry> geometry = geometryOf(server.display(), window);
+    const std::optional<ScreenImage> screen = readScreen(framebuffer);
+    const std::optional<TextCells> cells =
+        geometry && screen ? textCellsIn(*geometry, *screen) : std::nullopt;
+    if (!cells) {
+        return false;
+    }
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const std::size_t at = std::size_t(row * kTextColumns + column) * 2;
+            if ((row != kExitCursorRow || column != 0) &&
+                !cellShows(*screen, *cells, row, column, exitPage[at], exitPage[at + 1])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Keys sent to the window reach the program: a song key, then Esc held, which leads through the
-// rest of the intro and the credits to a normal exit (about 35 s of real time).
+// rest of the intro and the credits to a normal exit (about 35 s of real time). Without a
+// terminal the exit page is shown in the window until a key is pressed.
 TEST_F(RealHost, KeysReachTheProgram) {
     launch();
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
@@ -103,10 +136,107 @@ TEST_F(RealHost, KeysReachTheProgram) {
     xdotool("windowfocus " + window);
     xdotool("key F3");
     xdotool("keydown Escape");
-    const std::optional<ChildExit> exit = run_.wait(kNormalRunTimeout);
+    const auto deadline = std::chrono::steady_clock::now() + kNormalRunTimeout;
+    bool pageShown = false;
+    while (!pageShown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        pageShown = windowShowsExitPage(window);
+    }
     xdotool("keyup Escape");
-    ASSERT_TRUE(exit.has_value()) << "Esc did not end the run";
+    ASSERT_TRUE(pageShown) << "the exit page did not appear in the window; stderr: " << errors();
+    EXPECT_FALSE(run_.wait(0ms).has_value()) << "the window did not wait for a key";
+    xdotool("key space");
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a key did not end the run";
     EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+// Whether the program opened a file of this name in the folder since the last look (inotify).
+class FileOpens {
+  public:
+    explicit FileOpens(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) {
+            inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        }
+    }
+    ~FileOpens() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool watching() const { return fd_ >= 0; }
+    bool opened(const std::string& name) {
+        alignas(inotify_event) char buffer[4096];
+        bool seen = false;
+        ssize_t got;
+        while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && name == event->name) {
+                    seen = true;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return seen;
+    }
+
+  private:
+    int fd_;
+};
+
+// Taps, a key pressed and released at once (xdotool's key with no delay), reach the program:
+// the program looks at the last byte once a frame, so the host holds each release until the
+// press has had a frame. Once the intro is over (about 17 s), a tap of F3 loads its song and one
+// tap of Esc ends the main loop; the credits lead to a normal exit (about 40 s in all).
+TEST_F(RealHost, TapsReachTheProgram) {
+    FileOpens opens(disk_->path());
+    ASSERT_TRUE(opens.watching());
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    xdotool("windowfocus " + window);
+    std::this_thread::sleep_for(20s);
+    bool loaded = false;
+    for (int tap = 0; tap < 6 && !loaded; ++tap) { // a few, should the intro run late
+        xdotool("key --delay 0 F3");
+        std::this_thread::sleep_for(1s);
+        loaded = opens.opened("RUSH.MOD");
+    }
+    ASSERT_TRUE(loaded) << "a tap of F3 did not change the song";
+    xdotool("key --delay 0 Escape");
+    // Without a terminal the run ends on the exit page in the window, which a tap ends too.
+    const auto deadline = std::chrono::steady_clock::now() + kNormalRunTimeout;
+    bool pageShown = false;
+    while (!pageShown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        pageShown = windowShowsExitPage(window);
+    }
+    ASSERT_TRUE(pageShown) << "a tap of Esc did not end the run";
+    xdotool("key --delay 0 space");
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a tap did not end the exit page";
+    EXPECT_EQ(exit->status, 0) << errors();
+    expectExitPageOnStdout();
+}
+
+// Another client kills the window, so the X connection goes: the run ends the program's own way
+// at once, says why, and leaves the exit page. Xlib's exit(1) used to run the exit routines into
+// SDL, which waited on the dead server at 70% of a core.
+TEST_F(RealHost, LosingTheDisplayEndsTheRun) {
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    std::this_thread::sleep_for(1s); // into the intro's frames
+    xdotool("windowkill " + window);
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count()
+                                  << " s after the display went; stderr: " << errors();
+    EXPECT_EQ(exit->status, 0) << errors();
+    EXPECT_NE(errors().find("vortelix: the connection to the X display was lost; the run ends\n"),
+              std::string::npos)
+        << errors();
     expectExitPageOnStdout();
 }
 
@@ -201,35 +331,6 @@ std::uint32_t stillScreenColour(int x, int y) {
     const std::uint32_t v = std::uint32_t(x / 10);
     const std::uint32_t grey = (v << 2) | (v >> 4);
     return grey << 16 | grey << 8 | grey;
-}
-
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<WindowGeometry> geometryOf(const std::string& display, const std::string& window) {
-    const std::string out = commandOutput("DISPLAY=" + display + " xdotool getwindowgeometry " +
-                                          "--shell " + window + " 2>/dev/null");
-    WindowGeometry geometry;
-    int found = 0;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const std::string name = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        for (auto [key, field] :
-             {std::pair{"X", &geometry.x}, std::pair{"Y", &geometry.y},
-              std::pair{"WIDTH", &geometry.width}, std::pair{"HEIGHT", &geometry.height}}) {
-            if (name == key) {
-                *field = value;
-                ++found;
-            }
-        }
-    }
-    return found == 4 ? std::optional(geometry) : std::nullopt;
 }
 
 // Counts the window's pixels that differ from the still screen at the largest whole scale that

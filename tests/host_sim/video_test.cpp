@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "host/capture/progress_line.h"
+#include "pc/little_endian.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
@@ -39,7 +41,7 @@ std::vector<std::int16_t> wavSamples(const fs::path& file, int bits) {
         }
     } else {
         for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-            samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+            samples.push_back(static_cast<std::int16_t>(readLe16(bytes.data() + i)));
         }
     }
     return samples;
@@ -243,5 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "s=$?; echo left:; ls -A; exit $s",
                  true}),
     [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+TEST(VideoProgress, TellsFramePercentAndSpeed) {
+    const struct {
+        std::uint64_t frame, total;
+        double realSeconds;
+        const char* text;
+    } cases[] = {
+        {600, 6000, 1.0, "frame 600 (10%), 10.0x real time"},
+        {5994, 5994, 10.0, "frame 5994 (100%), 10.0x real time"},
+        {7000, 5994, 10.0, "frame 7000 (100%), 11.7x real time"}, // the credits after --frames
+        {1, 100000, 0.0, "frame 1 (0%), 0.0x real time"},
+        {1201, 0, 2.0, "frame 1201, 10.0x real time"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(progressText(c.frame, c.total, c.realSeconds), c.text);
+    }
+}
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -223,6 +224,7 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
     // Where the window itself asks the questions, Enter in the window answers them; where the
     // answers came from stdin, the configuration is there before the window opens.
     const fs::path config = home / ".config/vortelix/VORTELIX.CFG";
+    const bool answeredFromStdin = fs::exists(config);
     for (auto waited = 0ms; !window.empty() && !fs::exists(config) && waited < kAnswerTimeout;
          waited += 250ms) {
         commandOutput("DISPLAY=" + server.display() + " xdotool windowfocus " + window +
@@ -245,13 +247,13 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 
     const std::string out = readWholeFile(logs / "stdout.txt");
     EXPECT_EQ(out.find("Fatal Error"), std::string::npos) << out;
-    // Where the window asks the questions nothing is written; where stdin answers them, the
-    // setup says once that it had no terminal to draw on. Nothing else either way.
-    const std::string errors = readWholeFile(logs / "stderr.txt");
-    EXPECT_TRUE(errors.empty() ||
-                errors == "vortelix: the sound setup cannot be shown (standard input is not a "
-                          "terminal); its keys are read from standard input\n")
-        << errors;
+    // Answered from stdin, the setup had nothing to draw on and says so in one line; nothing
+    // else is written.
+    EXPECT_EQ(readWholeFile(logs / "stderr.txt"),
+              answeredFromStdin
+                  ? "vortelix: the sound setup cannot be shown (standard input is not "
+                    "a terminal); its keys are read from standard input\n"
+                  : "");
     EXPECT_EQ(fs::file_size(config), 14u);
     EXPECT_EQ(listing(home), (std::vector<std::string>{".config", ".config/vortelix",
                                                        ".config/vortelix/VORTELIX.CFG"}));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "pc/heap.h"
+#include "pc/heap_owned.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,9 @@ inline std::string tempPath(const std::string& stem) {
             c = '_';
         }
     }
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    // The process id keeps runs of other build trees on this machine apart.
+    return (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(getpid())))
+        .string();
 }
 
 inline std::string writeTemp(const Bytes& bytes, const std::string& stem = "lib") {

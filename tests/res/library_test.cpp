@@ -2,6 +2,7 @@
 #include "library_bytes.h"
 
 #include <cctype>
+#include <sys/stat.h>
 
 using namespace restest;
 
@@ -256,6 +257,15 @@ TEST_F(LibraryTest, MissingFileOrAFolderIsRefused) {
     EXPECT_EQ(libClose(), 0);
     EXPECT_EQ(libOpen(testing::TempDir().c_str()), 0);
     EXPECT_EQ(libClose(), 0);
+}
+
+TEST_F(LibraryTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    std::string path = tempPath("fifo");
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(libOpen(path.c_str()), 0);
+    EXPECT_EQ(libClose(), 0);
+    std::filesystem::remove(path);
 }
 
 TEST_F(LibraryTest, DirectoryRunningPastTheFileEndFindsItsWholeEntriesOnly) {

@@ -34,6 +34,7 @@ endforeach()
 set(allowed_code
   "#include <algorithm>\n#include <vector>\nint f() { std::vector<int> v{3, 1, 2}@ std::sort(v.begin(), v.end())@ return *std::remove(v.begin(), v.end(), 1)@ }"
   "#include <cstring>\n#include <new>\nvoid f(char* d, const char* s) { std::memcpy(d, s, 1)@ }"
+  "#include <memory>\n#include <string>\n#include <sstream>\n#include <chrono>\n#include <locale>\n#include <map>\nint f() { return static_cast<int>(std::make_unique<std::string>(\"x\")->size())@ }"
   "#include \"pc/heap.h\"\n#include \"pc/dos_files.h\"\nvoid f() { heapFree(heapAlloc(1))@ dosClose(dosOpenForReading(\"X\").value)@ }")
 foreach(code IN LISTS allowed_code)
   compiles("${code}" ok)

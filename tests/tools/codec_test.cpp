@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <unistd.h>
 
 using libwriter::Bytes;
 
@@ -20,7 +21,9 @@ std::string tempPath(const std::string& stem) {
     for (char& c : name) {
         c = c == '/' ? '_' : c;
     }
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    // The process id keeps runs of other build trees on this machine apart.
+    return (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(getpid())))
+        .string();
 }
 
 struct Encoding {

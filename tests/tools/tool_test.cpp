@@ -10,6 +10,7 @@
 #include <png.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "vortelix_version.h"
 
@@ -50,7 +51,8 @@ class ToolTest : public testing::Test {
         for (char& c : name) {
             c = c == '/' ? '_' : c;
         }
-        root = fs::path(testing::TempDir()) / name;
+        // The process id keeps runs of other build trees on this machine out of the folder.
+        root = fs::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
     }

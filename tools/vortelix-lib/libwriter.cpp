@@ -188,27 +188,18 @@ Bytes libraryBytes(const std::vector<Member>& members) {
     }
     constexpr std::uint64_t kMaxFile = std::numeric_limits<std::int32_t>::max();
     Bytes out;
-    std::vector<std::uint32_t> offsets;
+    std::vector<LibEntry> entries;
     for (const Member& member : members) {
         if (out.size() + member.bytes.size() > kMaxFile) {
             throw Error("library would pass 2 GiB at member \"" + member.name + "\"");
         }
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        entries.push_back(libEntry(member.name.c_str(), static_cast<std::int32_t>(out.size()),
+                                   static_cast<std::int32_t>(member.bytes.size())));
         out.insert(out.end(), member.bytes.begin(), member.bytes.end());
     }
     auto headerOffset = static_cast<std::uint32_t>(out.size());
-    std::size_t at = out.size();
-    out.resize(at + kLibHeaderBytes + members.size() * kLibEntryBytes + kLibTailBytes);
-    encodeLibHeader(std::span<std::uint8_t, kLibHeaderBytes>(out.data() + at, kLibHeaderBytes),
-                    static_cast<std::uint16_t>(members.size()));
-    at += kLibHeaderBytes;
-    for (std::size_t i = 0; i < members.size(); ++i, at += kLibEntryBytes) {
-        encodeLibEntry(std::span<std::uint8_t, kLibEntryBytes>(out.data() + at, kLibEntryBytes),
-                       members[i].name.c_str(), offsets[i],
-                       static_cast<std::uint32_t>(members[i].bytes.size()));
-    }
-    encodeLibTail(std::span<std::uint8_t, kLibTailBytes>(out.data() + at, kLibTailBytes),
-                  headerOffset);
+    out.resize(out.size() + libDirectoryBytes(entries.size()));
+    encodeLibDirectory(std::span(out).subspan(headerOffset), headerOffset, entries);
     return out;
 }
 

@@ -35,6 +35,7 @@ pack     Makes the library LIB from the folder DIR, members in name order, each 
            other files   -> a member of that name holding the file's bytes; a raw
                          NAME.PAL, NAME.GFX or NAME.FNT must load as the program loads it
          Member names have at most 12 characters and differ without regard to case.
+         A folder lacking members the program loads gets a warning naming them.
          A NAME.GFX.png or NAME.FNT/ wins over a raw file of the same member name, so a
          folder made by extract packs back to a library whose members load the same.
 )";

@@ -69,14 +69,16 @@ std::vector<std::uint8_t> screenRgb(const ScreenImage& image) {
 }
 
 bool writeScreenPng(const std::string& path, const ScreenImage& image) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written under another name first, so no one sees half a picture under this one.
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
     const bool written = writePng(file, screenRgb(image));
     const bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) {
-        std::remove(path.c_str());
+    if (!(written && closed) || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
         return false;
     }
     return true;

@@ -17,5 +17,5 @@ ScreenImage screenImage();
 std::vector<std::uint8_t> screenPaletteOf(const std::uint8_t* dac);
 // 640 x 480 x (red, green, blue).
 std::vector<std::uint8_t> screenRgb(const ScreenImage& image);
-// A 640x480 RGB PNG of image; false when the file cannot be written (nothing is left then).
+// A 640x480 RGB PNG of image, there whole or not at all; false when it cannot be written.
 bool writeScreenPng(const std::string& path, const ScreenImage& image);

@@ -4,7 +4,9 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/display_loss.h"
 #include "host/sdl/host_keys.h"
+#include "host/sdl/key_pacing.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window.h"
 #include "pc/keyboard_controller.h"
@@ -20,6 +22,11 @@ bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
            (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+KeyPacer& keyPacer() {
+    static KeyPacer pacer(keyboardControllerDeliver);
+    return pacer;
+}
+
 // Screenshot, recording, pause: done once per press, repeats swallowed with it.
 bool takeHostKey(const SDL_KeyboardEvent& key) {
     const HostKey wanted = hostKeyFor(key.keysym.scancode, key.keysym.mod);
@@ -33,10 +40,7 @@ bool takeHostKey(const SDL_KeyboardEvent& key) {
 }
 
 void deliver(SDL_Scancode key, bool pressed) {
-    const ScanBytes bytes = scanCodeBytes(key, pressed);
-    for (std::size_t i = 0; i < bytes.count; ++i) {
-        keyboardControllerDeliver(bytes.bytes[i]);
-    }
+    keyPacer().send(scanCodeBytes(key, pressed));
 }
 
 void handleKey(const SDL_KeyboardEvent& key) {
@@ -96,9 +100,13 @@ void eventHandle(const SDL_Event& event) {
     }
 }
 
+void eventsFramePassed() {
+    keyPacer().framePassed();
+}
+
 void eventsPump() {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
-        return;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || displayLost()) {
+        return; // nothing more comes from a display whose connection is gone
     }
     // One look at the display connection, then the queue drained without looking again.
     SDL_PumpEvents();

@@ -9,6 +9,8 @@
 #include "host/sdl/events.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/recording.h"
+#include "host/sdl/setup_window.h"
+#include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
@@ -116,10 +118,19 @@ void raiseTick() {
 
 } // namespace
 
+namespace {
+// A frame boundary passed in the last idle call, so the program has since had its frame.
+bool framePassed = false;
+} // namespace
+
 void hostIdle() {
     if (hostCloseRequested()) {
         idleWhileClosing();
         return;
+    }
+    if (framePassed) {
+        framePassed = false;
+        eventsFramePassed();
     }
     if (pauseActive()) {
         waitWhilePaused();
@@ -147,6 +158,7 @@ void hostIdle() {
             return;
         }
     }
+    framePassed = true;
     raiseTick();
 }
 
@@ -167,6 +179,8 @@ void hostVideoModeChanged() {
         if (!hostCloseRequested() && windowCreate()) {
             windowShow();
         }
+    } else if (textWindowIsConsole()) {
+        textWindowTextModeSet(); // the window is the console's screen
     } else {
         windowDestroy();
     }
@@ -176,11 +190,12 @@ double hostRasterPhase() {
     return displayTiming().timeline.phaseAt(HostClock::now());
 }
 
-// The dialog draws on the terminal when it can; otherwise one line says why and it reads keys
-// from stdin, so that a run waiting for them does not look like a hang.
+// The dialog draws on the terminal when it can; otherwise in the window, and where no window can
+// be had one line says why and it reads keys from stdin, so that a run waiting for them does not
+// look like a hang.
 void hostRunSetupDialog(SetupDialog* dialog) {
     const TerminalSetup terminal = setupRunOnTerminal(dialog);
-    if (terminal == TerminalSetup::Shown) {
+    if (terminal == TerminalSetup::Shown || setupRunInWindow(dialog)) {
         return;
     }
     setupNoTerminalNotice(terminal);

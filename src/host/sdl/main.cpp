@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <getopt.h>
 #include <string>
+#include <unistd.h>
 
 #include "app/main.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/sdl_setup.h"
+#include "host/sdl/text_window.h"
 #include "pc/disk_folder.h"
 #include "pc/process.h"
 #include "vortelix_version.h"
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
         return kUsageStatus;
     }
     closeSignalsInstall();
+    textWindowDecide(isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
+    sdlEndAtExit();
     pcInitialise();
     programMain();
     processExit(0);

@@ -13,6 +13,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/capture_folder.h"
 #include "host/sdl/window_status.h"
+#include "pc/timer.h"
 
 namespace {
 
@@ -101,8 +102,7 @@ void takeTickSound(Recording& r) {
 } // namespace
 
 std::size_t recordingTickFrames(std::uint64_t tick, std::uint32_t rateHz) {
-    const auto total = [rateHz](std::uint64_t ticks) { return ticks * rateHz * 100 / 5994; };
-    return tick == 0 ? 0 : static_cast<std::size_t>(total(tick) - total(tick - 1));
+    return static_cast<std::size_t>(displayFrameShare(tick, rateHz));
 }
 
 std::size_t recordingFramesToDrop(std::size_t backlogFrames, std::size_t tickFrames,

@@ -14,7 +14,7 @@ void recordingStop();
 // From the audio thread: bytes just given to the output, in its format.
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count);
 
-// The frames of sound one tick takes: floor(tick * rate / 59.94) - floor((tick - 1) * ...).
+// The frames of sound one tick takes (displayFrameShare), as the headless host mixes them.
 std::size_t recordingTickFrames(std::uint64_t tick, std::uint32_t rateHz);
 // The sound frames to drop from a backlog of backlogFrames before a tick takes tickFrames: the
 // output's clock and the display's drift apart, so what runs past limitFrames goes.

@@ -5,15 +5,22 @@
 #include <cstdlib>
 
 #include "host/sdl/audio_output.h"
+#include "host/sdl/display_loss.h"
+#include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
 #include "pc/host_hooks.h"
 
 namespace {
 
 bool prepared = false;
+bool endRegistered = false;
 
 void sdlEnd() {
+    textWindowHoldAtExit(); // the last text screen stays until it has been seen
     audioCloseForGood();
+    if (displayLost()) {
+        return; // SDL's video would wait on the dead X connection for ever
+    }
     windowDestroy();
     SDL_Quit();
 }
@@ -35,5 +42,12 @@ void sdlPrepare() {
     // The music and the display go on when another window takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Vortelix");
-    std::atexit(sdlEnd);
+    sdlEndAtExit();
+}
+
+void sdlEndAtExit() {
+    if (!endRegistered) {
+        endRegistered = true;
+        std::atexit(sdlEnd);
+    }
 }

@@ -3,3 +3,6 @@
 
 // Sets the hints once and arranges for SDL to quit at exit; called before each SDL_InitSubSystem.
 void sdlPrepare();
+// Arranges for SDL to end at exit, once. Called before the virtual PC registers its own exit
+// routines, SDL ends after them, so the window can still show what they leave on the console.
+void sdlEndAtExit();

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "host/sdl/display_loss.h"
 #include "host/sdl/gpu_probe.h"
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
+#include "host/sdl/text_screen.h"
+#include "host/sdl/x11_connection.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -37,6 +40,8 @@ int drawnHeight = 0;
 std::vector<SDL_Rect> changedRects;
 bool shown = false;
 bool redrawNeeded = true;
+bool textShown = false;  // the text mode's cells rather than the graphics screen
+TextPicture textPicture; // what the text mode shows
 
 // Between two looks the program can only have written through the bank window where it is
 // now, unless the window moved (or a mode was set) meanwhile: then any row may have changed.
@@ -55,6 +60,22 @@ RowRun rowsThatCanHaveChanged() {
 ScreenConverter& converter() {
     static ScreenConverter screen;
     return screen;
+}
+
+// Kept to the very end: the exit routines show the last text screen after static objects go.
+TextRenderer& textRenderer() {
+    static TextRenderer& text = *new TextRenderer;
+    return text;
+}
+
+// Both pictures are kept in the layout the texture or surface takes.
+void setLayout(PixelLayout layout) {
+    converter().setLayout(layout);
+    textRenderer().setLayout(layout);
+}
+
+const std::uint32_t* shownPixels() {
+    return textShown ? textRenderer().pixels() : converter().pixels();
 }
 
 bool driverChosenByUser() {
@@ -115,6 +136,7 @@ SDL_Window* createWindow(int scale) {
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
+        displayLossWatch(created);
     }
     return created;
 }
@@ -129,7 +151,7 @@ bool startSurface() {
     if (!layout) {
         return false;
     }
-    converter().setLayout(*layout);
+    setLayout(*layout);
     presenter = Presenter::Surface;
     drawnSurface = nullptr;
     redrawNeeded = true;
@@ -150,7 +172,7 @@ bool createTexture() {
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE); // opaque: nothing read back to blend
-    converter().setLayout(layout);
+    setLayout(layout);
     redrawNeeded = true;
     return true;
 }
@@ -237,7 +259,29 @@ bool videoStart() {
     return videoState == VideoState::Started;
 }
 
+namespace {
+
+// A window whose X connection is gone is let go without a call: SDL would wait for the dead
+// server for ever.
+void forgetLostWindow() {
+    if (!displayLost()) {
+        return;
+    }
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    drawnSurface = nullptr;
+    presenter = Presenter::Renderer;
+    shown = false;
+}
+
+} // namespace
+
 bool windowCreate() {
+    forgetLostWindow();
+    if (displayLost()) {
+        return false;
+    }
     if (window != nullptr) {
         return true;
     }
@@ -294,24 +338,36 @@ bool windowCreate() {
 }
 
 bool windowExists() {
+    forgetLostWindow();
     return window != nullptr;
 }
 
-void windowShow() {
-    if (window == nullptr) {
-        return;
-    }
+namespace {
+
+void showOnce() {
     if (!shown) {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
         SDL_ShowCursor(SDL_DISABLE); // hidden while over the window only
         shown = true;
     }
+}
+
+} // namespace
+
+void windowShow() {
+    forgetLostWindow();
+    if (window == nullptr) {
+        return;
+    }
+    showOnce();
+    textShown = false;
     converter().invalidate();
     redrawNeeded = true;
 }
 
 void windowHide() {
+    forgetLostWindow();
     if (window != nullptr && shown) {
         SDL_HideWindow(window);
         shown = false;
@@ -319,6 +375,7 @@ void windowHide() {
 }
 
 void windowDestroy() {
+    forgetLostWindow();
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
@@ -334,6 +391,7 @@ void windowDestroy() {
     drawnSurface = nullptr;
     presenter = Presenter::Renderer;
     shown = false;
+    textShown = false;
 }
 
 void windowSetTitle(const std::string& title) {
@@ -344,6 +402,7 @@ void windowSetTitle(const std::string& title) {
 }
 
 void windowToggleFullscreen() {
+    forgetLostWindow();
     if (window == nullptr) {
         return;
     }
@@ -353,6 +412,7 @@ void windowToggleFullscreen() {
 }
 
 void windowHandleEvent(const SDL_Event& event) {
+    forgetLostWindow();
     if (window == nullptr) {
         return;
     }
@@ -379,10 +439,14 @@ void windowHandleEvent(const SDL_Event& event) {
 
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
                        const std::vector<RowRun>& runs) {
+    textureUploadRows(texture, screen.pixels(), runs);
+}
+
+void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
+                       const std::vector<RowRun>& runs) {
     for (const RowRun& run : runs) {
         const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
-        SDL_UpdateTexture(texture, &rows,
-                          screen.pixels() + std::size_t(run.firstRow) * kScreenWidth,
+        SDL_UpdateTexture(texture, &rows, pixels + std::size_t(run.firstRow) * kScreenWidth,
                           int(ScreenConverter::kPixelPitchBytes));
     }
 }
@@ -390,7 +454,7 @@ void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
 namespace {
 
 void presentThroughRenderer(const std::vector<RowRun>& runs) {
-    textureUploadRows(texture, converter(), runs);
+    textureUploadRows(texture, shownPixels(), runs);
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight); // pixels, HiDPI included
@@ -419,9 +483,10 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
                        surface->h != drawnHeight;
     const std::vector<RowRun>* rows = &runs;
     if (*layout != converter().layout()) {
-        converter().setLayout(*layout);
-        rows = &converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(),
-                                   dacTable());
+        setLayout(*layout);
+        rows = textShown ? &textRenderer().update(textPicture)
+                         : &converter().update(videoMemory(), kVideoMemoryBytes,
+                                               adapterBytesPerScanLine(), dacTable());
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
@@ -432,9 +497,9 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
     changedRects.clear();
     if (whole) {
         targetClear(target);
-        targetDrawRows(target, fit, converter().pixels(), {RowRun{0, kScreenHeight}}, changedRects);
+        targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
     } else {
-        targetDrawRows(target, fit, converter().pixels(), *rows, changedRects);
+        targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
@@ -452,13 +517,9 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
 
 } // namespace
 
-void windowPresentIfChanged() {
-    if (window == nullptr || !shown || (presenter == Presenter::Renderer && texture == nullptr)) {
-        return;
-    }
-    const std::vector<RowRun>& runs =
-        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
-                           rowsThatCanHaveChanged());
+namespace {
+
+void presentRows(const std::vector<RowRun>& runs) {
     if (runs.empty() && !redrawNeeded) {
         return;
     }
@@ -467,6 +528,46 @@ void windowPresentIfChanged() {
     } else {
         presentThroughRenderer(runs);
     }
+}
+
+} // namespace
+
+void windowPresentText(const TextPicture& picture) {
+    forgetLostWindow();
+    if (window == nullptr) {
+        return;
+    }
+    if (!textShown) {
+        textShown = true;
+        textRenderer().invalidate();
+        redrawNeeded = true;
+    }
+    showOnce();
+    textPicture = picture;
+    if (presenter == Presenter::Renderer && texture == nullptr) {
+        return;
+    }
+    presentRows(textRenderer().update(textPicture));
+}
+
+int windowEventDescriptor() {
+    return window != nullptr ? x11ConnectionDescriptor(window) : -1;
+}
+
+bool windowShowsText() {
+    return window != nullptr && shown && textShown;
+}
+
+void windowPresentIfChanged() {
+    forgetLostWindow();
+    if (window == nullptr || !shown || textShown ||
+        (presenter == Presenter::Renderer && texture == nullptr)) {
+        return;
+    }
+    const std::vector<RowRun>& runs =
+        converter().update(videoMemory(), kVideoMemoryBytes, adapterBytesPerScanLine(), dacTable(),
+                           rowsThatCanHaveChanged());
+    presentRows(runs);
 }
 
 bool windowPresentsThroughSurface() {

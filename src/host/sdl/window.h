@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
+#include "host/sdl/text_screen.h"
 
 // Where the 640x480 screen goes in an output of this many pixels: the largest whole multiple
 // that fits, centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
@@ -44,6 +45,14 @@ void windowHandleEvent(const SDL_Event& event);
 // Presents the screen when video memory or the DAC changed since the last present, or the
 // window needs drawing again.
 void windowPresentIfChanged();
+// Shows the text mode in the window (until windowShow) and presents what changed of it; the
+// picture's cells stay readable until the next call.
+void windowPresentText(const TextPicture& picture);
+// The descriptor the window's X connection reads its events from, or -1 (no window, another
+// video driver): a wait on it is a wait for the window's next event.
+int windowEventDescriptor();
+// Whether the window is shown and shows the text mode.
+bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
 bool windowPresentsThroughSurface();
 
@@ -51,4 +60,6 @@ bool windowPresentsThroughSurface();
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);
 // Uploads the rows of the converted screen that changed to a 640x480 streaming texture.
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
+                       const std::vector<RowRun>& runs);
+void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
                        const std::vector<RowRun>& runs);

@@ -23,11 +23,6 @@ bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
     return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
 }
 
-// floor(tick * perSecond / refresh), exact over any run.
-std::uint64_t perFrameTotal(std::uint64_t tick, std::uint64_t perSecond) {
-    return tick * perSecond * DisplayRefreshHz::den / DisplayRefreshHz::num;
-}
-
 bool deliverKeys(SimState& sim, std::uint64_t tick) {
     bool delivered = false;
     while (sim.nextKeys < sim.options.keys.size() && sim.options.keys[sim.nextKeys].tick == tick) {
@@ -59,8 +54,7 @@ void mixFrameAudio(SimState& sim) {
         return;
     }
     const AudioFormat& format = sim.openFormat;
-    const std::uint64_t samples =
-        perFrameTotal(sim.tick, format.rateHz) - perFrameTotal(sim.tick - 1, format.rateHz);
+    const std::uint64_t samples = displayFrameShare(sim.tick, format.rateHz);
     const std::size_t bytes =
         static_cast<std::size_t>(samples) * format.channels * ((format.bitsPerSample + 7) / 8);
     sim.audioBuffer.assign(bytes, 0);
@@ -106,8 +100,7 @@ void recordVideoFrame(SimState& sim) {
     std::size_t sampleFrames = 0;
     if (sim.videoAudio) {
         const AudioFormat& format = *sim.videoAudio;
-        sampleFrames = static_cast<std::size_t>(perFrameTotal(sim.tick, format.rateHz) -
-                                                perFrameTotal(sim.tick - 1, format.rateHz));
+        sampleFrames = static_cast<std::size_t>(displayFrameShare(sim.tick, format.rateHz));
         if (sim.audioMixed && sameFormat(sim.openFormat, format)) {
             samples = sim.audioBuffer.data();
         } else {
@@ -160,7 +153,7 @@ void hostIdle() {
 std::int32_t hostCalendarSeconds() {
     const SimState& sim = simState();
     const std::int64_t seconds = std::int64_t{sim.options.calendarAtTickZero} +
-                                 static_cast<std::int64_t>(perFrameTotal(sim.tick, 1));
+                                 static_cast<std::int64_t>(displayFramesToCount(sim.tick, 1));
     return seconds > std::numeric_limits<std::int32_t>::max()
                ? std::numeric_limits<std::int32_t>::max()
                : static_cast<std::int32_t>(seconds);
@@ -171,6 +164,11 @@ bool hostDisplayAvailable() {
 }
 
 void hostVideoModeChanged() {}
+
+// Headless, the console is the standard streams alone.
+void hostConsoleWrite(const char*) {}
+void hostConsoleClear() {}
+void hostConsoleShowTextPage() {}
 
 bool hostCloseRequested() {
     return simState().closeRequested;
