@@ -66,11 +66,14 @@ class RealHostKeys : public ::testing::Test {
         char name[32];
         std::snprintf(name, sizeof name, "vortelix-%04d.png", number);
         const fs::path file = pictures_ / "Vortelix" / name;
-        for (int i = 0; i < 100 && !fs::exists(file); ++i) {
+        // Written in place: under load the file can be there a while before it is whole.
+        DecodedPng png;
+        for (int i = 0; i < 100; ++i) {
+            if (fs::exists(file) && !(png = decodePng(file)).pixels.empty()) {
+                break;
+            }
             std::this_thread::sleep_for(100ms);
         }
-        std::this_thread::sleep_for(100ms); // written whole
-        DecodedPng png = decodePng(file);
         std::string present;
         for (const auto& entry : fs::directory_iterator(pictures_ / "Vortelix")) {
             present += " " + entry.path().filename().string();
