@@ -1,5 +1,6 @@
 #include "host/sdl/capture_folder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -89,4 +90,15 @@ fs::path nextCaptureFile(const fs::path& folder, const std::string& extension) {
         number.insert(0, kDigits - number.size(), '0');
     }
     return folder / (kPrefix + number + "." + extension);
+}
+
+fs::path nextCaptureFileHere(const std::string& extension) {
+    const fs::path folder = captureFolderHere();
+    std::error_code error;
+    if (folder.empty() || (fs::create_directories(folder, error), error)) {
+        std::fprintf(stderr, "vortelix: cannot make the capture folder %s: %s\n", folder.c_str(),
+                     folder.empty() ? "no home folder" : error.message().c_str());
+        return {};
+    }
+    return nextCaptureFile(folder, extension);
 }

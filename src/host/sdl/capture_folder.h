@@ -14,3 +14,6 @@ std::filesystem::path captureFolderHere();
 // there has (screenshots and recordings share the numbers), from 0001.
 std::filesystem::path nextCaptureFile(const std::filesystem::path& folder,
                                       const std::string& extension);
+// The next capture file of this process's folder, the folder made as needed; empty, after a line
+// on stderr that says why, when the folder cannot be made.
+std::filesystem::path nextCaptureFileHere(const std::string& extension);

@@ -11,14 +11,10 @@
 namespace {
 
 void saveScreenshot() {
-    const std::filesystem::path folder = captureFolderHere();
-    std::error_code error;
-    if (folder.empty() || (std::filesystem::create_directories(folder, error), error)) {
-        std::fprintf(stderr, "vortelix: cannot make the capture folder %s: %s\n", folder.c_str(),
-                     folder.empty() ? "no home folder" : error.message().c_str());
+    const std::filesystem::path file = nextCaptureFileHere("png");
+    if (file.empty()) {
         return;
     }
-    const std::filesystem::path file = nextCaptureFile(folder, "png");
     if (!writeScreenPng(file.string(), screenImage())) {
         std::fprintf(stderr, "vortelix: cannot write %s\n", file.c_str());
     }

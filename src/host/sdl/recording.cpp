@@ -51,15 +51,12 @@ void failed() {
 }
 
 void start() {
-    const std::filesystem::path folder = captureFolderHere();
-    std::error_code error;
-    if (folder.empty() || (std::filesystem::create_directories(folder, error), error)) {
-        std::fprintf(stderr, "vortelix: cannot make the capture folder %s: %s\n", folder.c_str(),
-                     folder.empty() ? "no home folder" : error.message().c_str());
+    const std::filesystem::path file = nextCaptureFileHere("mkv");
+    if (file.empty()) {
         return;
     }
     recording = std::make_unique<Recording>();
-    recording->file = nextCaptureFile(folder, "mkv").string();
+    recording->file = file.string();
     recording->sound = audioOutputFormat();
     if (recording->sound) {
         recording->frameBytes =
