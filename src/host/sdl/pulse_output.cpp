@@ -128,19 +128,21 @@ bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill 
         ready = stream != nullptr;
     }
     if (ready) {
-        // Two buffers queued, one asked for at a time: the server wakes us once a buffer, and
-        // playing starts with the first, so a new song is heard within two buffers of its mix.
+        // Two buffers from the mix to the speaker in all, the server's own share with them, and
+        // half a buffer asked for at a time. With less for the sink the server wakes several
+        // times as often (twice the CPU at a tenth of a millisecond); with more, or whole
+        // buffers asked for, a new song is heard past 30 ms of its key.
         const auto piece = std::uint32_t(pieceBytes);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = 2 * piece;
-        attr.prebuf = piece;
-        attr.minreq = piece;
+        attr.prebuf = piece / 2;
+        attr.minreq = piece / 2;
         attr.fragsize = std::uint32_t(-1);
         pa_stream_set_state_callback(stream, streamChanged, nullptr);
         pa_stream_set_write_callback(stream, streamWants, nullptr);
-        const auto flags =
-            pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        const auto flags = pa_stream_flags_t(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
                 waitFor([] {
                     const pa_stream_state_t state = pa_stream_get_state(stream);

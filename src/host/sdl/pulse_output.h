@@ -1,6 +1,6 @@
 #pragma once
-// The output straight to a PulseAudio server: one stream, filled from the server's own thread
-// once a buffer, with nothing of SDL's audio layer in between.
+// The output straight to a PulseAudio server: one stream, filled from its client thread as the
+// server asks, with nothing of SDL's audio layer in between.
 #include <cstddef>
 #include <cstdint>
 
