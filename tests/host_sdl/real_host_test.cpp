@@ -265,6 +265,84 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
     EXPECT_GT(loudest, 1000) << "only silence reached the output";
 }
 
+// With a sound server about, the music goes straight to it on a stream of the program's own:
+// a private PulseAudio with a null sink hears the start-up tune on its monitor, and SDL's audio
+// threads are not started beside it.
+TEST_F(RealHost, MusicReachesAPulseAudioSink) {
+    const std::string pulseaudio = commandOutput("command -v pulseaudio | tr -d '\\n'");
+    if (pulseaudio.empty() || commandOutput("command -v parec").empty()) {
+        GTEST_SKIP() << "pulseaudio and parec (pulseaudio-utils) are needed";
+    }
+    const fs::path home = disk_->path() / "pulse-home";
+    const fs::path runtime = disk_->path() / "pulse-runtime";
+    fs::create_directories(home);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::vector<std::pair<std::string, std::string>> environment{
+        {"HOME", home.string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"PULSE_SERVER", "unix:" + (runtime / "pulse" / "native").string()}};
+    std::string shellEnvironment;
+    for (const auto& [name, value] : environment) {
+        shellEnvironment += name + "='" + value + "' ";
+    }
+    ChildRun sound;
+    ASSERT_TRUE(sound.start(pulseaudio,
+                            "-n --daemonize=no --exit-idle-time=-1 -L module-native-protocol-unix"
+                            " -L module-null-sink",
+                            home, "", environment));
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        up = commandOutput(shellEnvironment + "pactl info >/dev/null 2>&1 && echo up") == "up\n";
+        if (!up) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_TRUE(up) << "pulseaudio did not start: " << readWholeFile(home / "stderr.txt");
+
+    // SDL's driver left to the program, or PulseAudio named.
+    for (const char* driver : {"", "pulseaudio"}) {
+        SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + driver);
+        std::vector<std::pair<std::string, std::string>> programEnvironment = environment;
+        programEnvironment.emplace_back("SDL_AUDIODRIVER", driver);
+        launch(programEnvironment);
+        ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+            << "no window; stderr: " << errors();
+        const fs::path heard = disk_->path() / "heard.raw";
+        commandOutput(shellEnvironment +
+                      "timeout 2 parec -d null.monitor --raw --format=s16le --rate=44100"
+                      " --channels=2 >'" +
+                      heard.string() + "' 2>/dev/null");
+        std::istringstream status(readWholeFile("/proc/" + std::to_string(run_.pid()) + "/status"));
+        int threads = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Threads:", 0) == 0) {
+                threads = std::stoi(line.substr(8));
+            }
+        }
+        const std::string streams = commandOutput(shellEnvironment + "pactl list sink-inputs");
+        ASSERT_TRUE(run_.signal(SIGTERM));
+        const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0) << errors();
+
+        // The program's own stream, not SDL's ("Playback Stream").
+        EXPECT_NE(streams.find("media.name = \"Music\""), std::string::npos) << streams;
+        EXPECT_NE(streams.find("application.name = \"Vortelix\""), std::string::npos);
+        EXPECT_GE(threads, 1);
+        EXPECT_LE(threads, 4) << "the program and the sound server's client at most";
+        const std::string bytes = readWholeFile(heard);
+        ASSERT_GT(bytes.size(), 4096u) << "nothing recorded from the sink";
+        int loudest = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto sample = static_cast<std::int16_t>(
+                readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
+            loudest = std::max(loudest, std::abs(int(sample)));
+        }
+        EXPECT_GT(loudest, 1000) << "only silence reached the sink";
+    }
+}
+
 // Without a GPU the window shows the screen through its own pixels, and nothing of OpenGL is
 // loaded to find that out: no GL library mapped, no rasterizer threads.
 TEST_F(RealHost, WithoutAGpuNoOpenGlIsLoaded) {

@@ -7,6 +7,7 @@
 
 #include "host/sdl/display_clock.h"
 #include "host/sdl/pause.h"
+#include "host/sdl/pulse_output.h"
 #include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
 #include "pc/host_hooks.h"
@@ -26,13 +27,15 @@ AudioFormat openFormat;
 std::atomic<AudioCallback> callback{nullptr};
 std::atomic<std::uint8_t> silenceByte{0};
 SDL_AudioDeviceID device = 0;
-bool wanted = false; // open as far as the sound kit knows
-bool parked = false; // closed as far as the kit knows; paused, for an open soon after
+bool viaPulse = false; // the output is a stream of our own to PulseAudio, not SDL's device
+bool wanted = false;   // open as far as the sound kit knows
+bool parked = false;   // closed as far as the kit knows; paused, for an open soon after
 HostClock::time_point parkedUntil{};
 bool deviceLost = false; // SDL reported our device gone
 HostClock::time_point retryAt{};
 int lockDepth = 0;
 SDL_AudioDeviceID lockedDevice = 0;
+bool lockedPulse = false;
 // The last fill, for the latency: its frames and when it was made (steady clock, ns).
 std::atomic<std::uint32_t> lastFillFrames{0};
 std::atomic<std::int64_t> lastFillNs{0};
@@ -44,21 +47,47 @@ std::int64_t steadyNs() {
         .count();
 }
 
-// SDL's audio thread. Once the user asked to end the run, silence at once.
-void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
+// The output's audio thread, SDL's or PulseAudio's. Once the user asked to end the run,
+// silence at once.
+void fillBuffer(std::uint8_t* stream, std::size_t length) {
     AudioCallback routine = callback.load();
     // Paused, the module stands where it is, so nothing is mixed.
     if (routine == nullptr || hostCloseRequested() || pauseActive()) {
-        std::memset(stream, silenceByte.load(), std::size_t(length));
+        std::memset(stream, silenceByte.load(), length);
         return;
     }
-    routine(stream, std::size_t(length));
-    recordingTakeSound(stream, std::size_t(length));
+    routine(stream, length);
+    recordingTakeSound(stream, length);
     lastFillFrames.store(std::uint32_t(length) / deviceFrameBytes.load());
     lastFillNs.store(steadyNs());
 }
 
+void SDLCALL fill(void* /*userdata*/, Uint8* stream, int length) {
+    fillBuffer(stream, std::size_t(length));
+}
+
+bool outputOpen() {
+    return device != 0 || (viaPulse && pulseIsOpen());
+}
+
 bool openDevice() {
+    deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
+    lastFillFrames.store(0);
+    // Straight to the sound server where there is one: SDL's layer over it wakes several
+    // times a buffer, we once.
+    if (pulseWanted() && pulseOpen(openFormat, kBufferSamples, fillBuffer)) {
+        viaPulse = true;
+        silenceByte.store(openFormat.bitsPerSample == 8 ? 0x80 : 0);
+        deviceBufferFrames.store(kBufferSamples);
+        return true;
+    }
+    viaPulse = false;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        sdlPrepare();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+            return false;
+        }
+    }
     SDL_AudioSpec want{};
     want.freq = int(openFormat.rateHz);
     want.format = openFormat.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -73,8 +102,6 @@ bool openDevice() {
     }
     silenceByte.store(have.silence);
     deviceBufferFrames.store(have.samples);
-    deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
-    lastFillFrames.store(0);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -84,7 +111,19 @@ void closeDevice() {
         SDL_CloseAudioDevice(device);
         device = 0;
     }
+    if (viaPulse) {
+        pulseClose();
+        viaPulse = false;
+    }
     parked = false;
+}
+
+void pauseOutput(bool pause) {
+    if (viaPulse) {
+        pulseCork(pause);
+    } else {
+        SDL_PauseAudioDevice(device, pause ? 1 : 0);
+    }
 }
 
 bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
@@ -101,18 +140,15 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     if (!supported || routine == nullptr) {
         return false;
     }
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        sdlPrepare();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
-            return false;
-        }
+    if (parked && viaPulse && pulseLost()) {
+        closeDevice();
     }
     if (parked && sameFormat(format, openFormat) && !deviceLost) {
         callback.store(routine);
         lastFillFrames.store(0); // nothing of the new routine's is on its way yet
         parked = false;
         wanted = true;
-        SDL_PauseAudioDevice(device, 0);
+        pauseOutput(false);
         return true;
     }
     closeDevice();
@@ -138,9 +174,9 @@ void hostAudioClose() {
     if (parked) {
         return; // closed already, and kept for a quick reopen
     }
-    if (device != 0 && wanted && !deviceLost) {
+    if (outputOpen() && wanted && !deviceLost) {
         // Paused first: the callback stops before the kit's routine is let go.
-        SDL_PauseAudioDevice(device, 1);
+        pauseOutput(true);
         parked = true;
         parkedUntil = HostClock::now() + kParkedFor;
     } else {
@@ -164,9 +200,13 @@ std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferF
 }
 
 // SDL says nothing of the sound server's own latency; the device's buffer stands for it.
+// Our own stream has the server's account.
 std::uint32_t hostAudioLatencyFrames() {
-    if (device == 0 || !wanted) {
+    if (!outputOpen() || !wanted) {
         return 0;
+    }
+    if (viaPulse) {
+        return pulseLatencyFrames();
     }
     const double seconds = double(steadyNs() - lastFillNs.load()) / 1e9;
     return audioUnheardFrames(lastFillFrames.load(), deviceBufferFrames.load(), seconds,
@@ -178,10 +218,15 @@ void audioCloseForGood() {
     closeDevice();
 }
 
-// SDL calls the callback with the device's lock held, so this lock keeps the two apart.
+// SDL calls the callback with the device's lock held, and PulseAudio with its main loop's,
+// so this lock keeps the two apart.
 void hostAudioLock() {
     if (lockDepth++ == 0) {
         lockedDevice = device;
+        lockedPulse = viaPulse && pulseIsOpen();
+        if (lockedPulse) {
+            pulseLockFill();
+        }
     }
     if (lockedDevice != 0) {
         SDL_LockAudioDevice(lockedDevice);
@@ -197,6 +242,10 @@ void hostAudioUnlock() {
     }
     if (--lockDepth == 0) {
         lockedDevice = 0;
+        if (lockedPulse) {
+            pulseUnlockFill();
+        }
+        lockedPulse = false;
     }
 }
 
@@ -220,17 +269,21 @@ void audioHandleEvent(const SDL_Event& event) {
 }
 
 void audioService() {
-    if (parked && lockDepth == 0 && HostClock::now() >= parkedUntil) {
+    if (parked && lockDepth == 0 &&
+        (HostClock::now() >= parkedUntil || (viaPulse && pulseLost()))) {
         closeDevice();
     }
     if (!wanted || lockDepth != 0) {
         return;
     }
+    if (viaPulse && pulseLost()) {
+        deviceLost = true; // the server ended the stream or went away
+    }
     if (deviceLost) {
         closeDevice();
         deviceLost = false;
     }
-    if (device == 0 && HostClock::now() >= retryAt && !openDevice()) {
+    if (!outputOpen() && HostClock::now() >= retryAt && !openDevice()) {
         retryAt = HostClock::now() + kReopenRetry;
     }
 }

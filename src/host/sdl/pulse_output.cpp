@@ -1,0 +1,237 @@
+#include "host/sdl/pulse_output.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+pa_threaded_mainloop* mainloop = nullptr;
+pa_context* context = nullptr;
+pa_stream* stream = nullptr;
+AudioFill filler = nullptr;
+std::size_t pieceBytes = 0;
+std::uint32_t rateHz = 0;
+std::atomic<bool> lost{false};
+bool corked = false;
+// The main loop held for the kit (its lock is recursive, and the fill runs inside it).
+pa_threaded_mainloop* heldLoop = nullptr;
+// The server's latency after the last write, and when it was read (steady clock, ns).
+std::atomic<std::int64_t> latencyUs{0};
+std::atomic<std::int64_t> latencyReadNs{0};
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void contextChanged(pa_context* c, void* /*userdata*/) {
+    const pa_context_state_t state = pa_context_get_state(c);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+        lost.store(true);
+    }
+    pa_threaded_mainloop_signal(mainloop, 0);
+}
+
+void streamChanged(pa_stream* s, void* /*userdata*/) {
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        lost.store(true);
+    }
+    pa_threaded_mainloop_signal(mainloop, 0);
+}
+
+// The server's thread, once it has room for a buffer.
+void streamWants(pa_stream* s, std::size_t bytes, void* /*userdata*/) {
+    while (bytes > 0) {
+        std::size_t piece = std::min(bytes, pieceBytes);
+        void* data = nullptr;
+        if (pa_stream_begin_write(s, &data, &piece) != 0 || data == nullptr || piece == 0) {
+            return;
+        }
+        filler(static_cast<std::uint8_t*>(data), piece);
+        if (pa_stream_write(s, data, piece, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+            return;
+        }
+        bytes -= piece;
+    }
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(s, &usec, &negative) == 0) {
+        latencyUs.store(negative != 0 ? 0 : std::int64_t(usec));
+        latencyReadNs.store(steadyNs());
+    }
+}
+
+// Waits, with the main loop locked, until ready says yes or no.
+template <typename Ready> bool waitFor(Ready ready) {
+    for (;;) {
+        const int answer = ready();
+        if (answer != 0) {
+            return answer > 0;
+        }
+        pa_threaded_mainloop_wait(mainloop);
+    }
+}
+
+} // namespace
+
+bool pulseWanted() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == nullptr || *driver == '\0') {
+        return true;
+    }
+    const std::string_view name(driver);
+    return name == "pulseaudio" || name == "pulse";
+}
+
+bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill fill) {
+    pulseClose();
+    mainloop = pa_threaded_mainloop_new();
+    if (mainloop == nullptr) {
+        return false;
+    }
+    filler = fill;
+    rateHz = format.rateHz;
+    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bitsPerSample / 8);
+    pieceBytes = std::size_t(bufferFrames) * frameBytes;
+    lost.store(false);
+    corked = false;
+    latencyUs.store(0);
+    latencyReadNs.store(0);
+
+    pa_threaded_mainloop_lock(mainloop);
+    context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "Vortelix");
+    bool ready = false;
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, contextChanged, nullptr);
+        // Never starts a server: with none running, SDL's outputs are the choice.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0 &&
+            pa_threaded_mainloop_start(mainloop) == 0) {
+            ready = waitFor([] {
+                const pa_context_state_t state = pa_context_get_state(context);
+                return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
+            });
+        }
+    }
+    if (ready) {
+        pa_sample_spec spec{};
+        spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        spec.rate = format.rateHz;
+        spec.channels = std::uint8_t(format.channels);
+        stream = pa_stream_new(context, "Music", &spec, nullptr);
+        ready = stream != nullptr;
+    }
+    if (ready) {
+        // Two buffers from the mix to the speaker in all, the server's own share with them, and
+        // half a buffer asked for at a time. With less for the sink the server wakes several
+        // times as often (twice the CPU at a tenth of a millisecond); with more, or whole
+        // buffers asked for, a new song is heard past 30 ms of its key.
+        const auto piece = std::uint32_t(pieceBytes);
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = 2 * piece;
+        attr.prebuf = piece / 2;
+        attr.minreq = piece / 2;
+        attr.fragsize = std::uint32_t(-1);
+        pa_stream_set_state_callback(stream, streamChanged, nullptr);
+        pa_stream_set_write_callback(stream, streamWants, nullptr);
+        const auto flags = pa_stream_flags_t(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
+                waitFor([] {
+                    const pa_stream_state_t state = pa_stream_get_state(stream);
+                    return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
+                });
+    }
+    pa_threaded_mainloop_unlock(mainloop);
+    if (!ready) {
+        pulseClose();
+    }
+    return ready;
+}
+
+void pulseClose() {
+    if (mainloop == nullptr) {
+        return;
+    }
+    pulseUnlockFill(); // the loop's thread ends, so nothing of it may stay held
+    pa_threaded_mainloop_lock(mainloop);
+    if (stream != nullptr) {
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+    pa_threaded_mainloop_unlock(mainloop);
+    pa_threaded_mainloop_stop(mainloop);
+    pa_threaded_mainloop_free(mainloop);
+    mainloop = nullptr;
+    lost.store(false);
+    corked = false;
+}
+
+bool pulseIsOpen() {
+    return stream != nullptr;
+}
+
+bool pulseLost() {
+    return stream != nullptr && lost.load();
+}
+
+void pulseCork(bool cork) {
+    if (stream == nullptr || cork == corked) {
+        return;
+    }
+    pa_threaded_mainloop_lock(mainloop);
+    if (!cork) {
+        // What was queued before the stop belongs to the routine let go: gone, not heard.
+        if (pa_operation* flushed = pa_stream_flush(stream, nullptr, nullptr)) {
+            pa_operation_unref(flushed);
+        }
+    }
+    if (pa_operation* done = pa_stream_cork(stream, cork ? 1 : 0, nullptr, nullptr)) {
+        pa_operation_unref(done);
+    }
+    pa_threaded_mainloop_unlock(mainloop);
+    corked = cork;
+}
+
+bool pulseCorked() {
+    return corked;
+}
+
+void pulseLockFill() {
+    if (mainloop != nullptr && heldLoop == nullptr) {
+        pa_threaded_mainloop_lock(mainloop);
+        heldLoop = mainloop;
+    }
+}
+
+void pulseUnlockFill() {
+    if (heldLoop != nullptr) {
+        pa_threaded_mainloop_unlock(heldLoop);
+        heldLoop = nullptr;
+    }
+}
+
+std::uint32_t pulseLatencyFrames() {
+    if (stream == nullptr || corked || latencyReadNs.load() == 0) {
+        return 0;
+    }
+    const double since = double(steadyNs() - latencyReadNs.load()) / 1e9;
+    const double unheard = double(latencyUs.load()) / 1e6 - std::max(since, 0.0);
+    return unheard <= 0 ? 0u : std::uint32_t(unheard * double(rateHz));
+}
