@@ -6,15 +6,15 @@
 # the start-up to the window shown, the key-to-sound and key-to-screen latency measured from
 # outside, and the headless run against openmpt123 --render.
 #
-#   bench/cost_vs_player.sh [BUILD_DIR] [SECONDS]   (defaults: build/release, 30)
+#   bench/cost_vs_player.sh [BUILD_DIR] [SECONDS]   (defaults: build/bench, 30)
 #
 # Needs pulseaudio, pulseaudio-utils, openmpt123, xvfb, xdotool and hyperfine; bench_key_latency
-# from the benchmark build (the release preset) starts vortelix and measures the latencies.
+# from the benchmark build (the bench preset) starts vortelix and measures the latencies.
 # BUILD_DIR may also be any folder with vortelix, vortelix-sim and disk/, to compare builds.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build/release}" && pwd)
+build=$(cd "${1:-$root/build/bench}" && pwd)
 window=${2:-30}
 module=NEWS.MOD           # what the intro and the main screen play
 main_screen_from=22       # seconds: the intro lasts 1,028 frames (17.2 s)
@@ -64,8 +64,8 @@ printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$disk/VORTEL
 
 # The latency tool from this build, or the benchmark build of the tree this script is in.
 probe=$build/bench/host/bench_key_latency
-[ -x "$probe" ] || probe=$root/build/release/bench/host/bench_key_latency
-[ -x "$probe" ] || { echo "build bench_key_latency (the release preset) first" >&2; exit 2; }
+[ -x "$probe" ] || probe=$root/build/bench/bench/host/bench_key_latency
+[ -x "$probe" ] || { echo "build bench_key_latency (the bench preset) first" >&2; exit 2; }
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
