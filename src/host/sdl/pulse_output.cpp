@@ -120,11 +120,11 @@ bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill 
         }
     }
     if (ready) {
-        pa_sample_spec spec{};
-        spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        spec.rate = format.rateHz;
-        spec.channels = std::uint8_t(format.channels);
-        stream = pa_stream_new(context, "Music", &spec, nullptr);
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        sampleFormat.rate = format.rateHz;
+        sampleFormat.channels = std::uint8_t(format.channels);
+        stream = pa_stream_new(context, "Music", &sampleFormat, nullptr);
         ready = stream != nullptr;
     }
     if (ready) {
