@@ -37,17 +37,9 @@ cleanup() {
 trap cleanup EXIT
 
 # A sound server of our own, nobody else's clients on it.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    -L module-native-protocol-unix -L "module-null-sink sink_name=out" \
-    >"$work/pulseaudio.log" 2>&1 &
-pulse=$!
+. "$root/bench/private_sound_server.sh"
+startPrivateSoundServer "$work" || exit 1
 pids+=("$pulse")
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null || { echo "pulseaudio did not start" >&2; exit 1; }
-pactl set-default-sink out
 
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1920x1200x24 -nolisten tcp -fbdir "$work" \

@@ -17,14 +17,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    -L module-native-protocol-unix -L "module-null-sink sink_name=out" >"$work/pulse.log" 2>&1 &
-pulse=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl set-default-sink out
+. bench/private_sound_server.sh
+startPrivateSoundServer "$work" || exit 1
 SDL_AUDIODRIVER=pulseaudio "$tool" "$seconds" >"$work/reported.txt" &
 reporter=$!
 sleep 1.5
