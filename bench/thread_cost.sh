@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Where vortelix spends its CPU, thread by thread: the program on the demo disk under a virtual X
+# server (no GPU) with a PulseAudio of our own (null sink), each thread's user and system time
+# sampled from /proc over the intro, the main screen (the scroll text typing) and the credits.
+#
+#   bench/thread_cost.sh [BUILD_DIR] [SECONDS]   (defaults: build/bench, 20)
+#
+# Prints, per stretch, each thread's share of a core, the main thread first, and the process's.
+# Needs pulseaudio, pulseaudio-utils, xvfb and xdotool.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/bench}" && pwd)
+window=${2:-20}
+main_screen_from=25 # seconds: the intro lasts 1,028 frames (17.2 s)
+
+for tool in pulseaudio pactl Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+[ -x "$build/vortelix" ] && [ -f "$build/disk/NEWS.MOD" ] ||
+    { echo "build $build first (vortelix and the demo disk)" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/vortelix-threads-XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$root/bench/private_sound_server.sh"
+startPrivateSoundServer "$work" || exit 1
+pids+=("$pulse")
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=("$!")
+read -r -t 10 number <&"$displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$number
+
+disk=$work/disk
+cp -r "$build/disk" "$disk"
+# Device 3 model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, mode 0 (16-bit stereo): no dialog.
+printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$disk/VORTELIX.CFG"
+(cd "$disk" && SDL_AUDIODRIVER=pulseaudio exec "$build/vortelix" >"$work/vortelix.log" 2>&1) &
+program=$!
+pids+=("$program")
+
+ticks=$(getconf CLK_TCK)
+# "tid name ticks" for every thread of the program.
+thread_ticks() {
+    local task
+    for task in /proc/"$program"/task/*; do
+        [ -r "$task/stat" ] || continue
+        # The name is in parentheses and may hold spaces: the fields after it are counted from it.
+        sed -E 's/^([0-9]+) \((.*)\) [A-Za-z] (.*)$/\1 \2|\3/' "$task/stat" |
+            awk -F'|' '{ split($2, f, " "); split($1, h, " "); name = substr($1, length(h[1]) + 2);
+                         gsub(/ /, "_", name); print h[1], name, f[11] + f[12] }'
+    done
+}
+
+# Samples every thread over the given seconds and prints their shares, the main thread first.
+measure() { # title seconds
+    local title=$1 seconds=$2
+    thread_ticks >"$work/before"
+    sleep "$seconds"
+    thread_ticks >"$work/after"
+    echo "$title ($seconds s):"
+    awk -v t="$ticks" -v s="$seconds" -v main="$program" '
+        NR == FNR { before[$1] = $3; next }
+        { used = $3 - before[$1]; total += used
+          line = sprintf("  %-7s %-16s %6.2f %%", $1, $2, 100 * used / t / s)
+          if ($1 == main) first = line; else rest = rest line "\n" }
+        END { print first " (main)"; printf "%s", rest
+              printf "  process                  %6.2f %%\n", 100 * total / t / s }
+    ' "$work/before" "$work/after"
+}
+
+for _ in $(seq 100); do
+    xdotool search --name '^Vortelix' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 1
+measure "intro" 15
+sleep $((main_screen_from - 16))
+measure "main screen" "$window"
+xdotool key Escape
+sleep 1
+measure "credits" 15
