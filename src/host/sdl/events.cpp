@@ -1,6 +1,7 @@
 #include "host/sdl/events.h"
 
 #include <array>
+#include <chrono>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
@@ -12,6 +13,11 @@
 #include "pc/keyboard_controller.h"
 
 namespace {
+
+// SDL settles a focus change 200 ms after it and holds off the screen saver every 30 s, in its
+// pump; between events that is all it needs one for.
+constexpr auto kSdlLookInterval = std::chrono::milliseconds(250);
+std::chrono::steady_clock::time_point lastPump{};
 
 // Keys the host kept for itself (Alt+Enter, the host keys); their release is not sent either.
 std::array<bool, SDL_NUM_SCANCODES> keptByHost{};
@@ -110,8 +116,22 @@ void eventsPump() {
     }
     // One look at the display connection, then the queue drained without looking again.
     SDL_PumpEvents();
+    lastPump = std::chrono::steady_clock::now();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         eventHandle(event);
     }
+}
+
+bool eventsWaiting() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || displayLost()) {
+        return false;
+    }
+    SDL_Event event;
+    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+           windowEventsPending();
+}
+
+bool eventsLookDue() {
+    return std::chrono::steady_clock::now() - lastPump >= kSdlLookInterval;
 }

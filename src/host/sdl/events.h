@@ -6,6 +6,12 @@
 void eventHandle(const SDL_Event& event);
 // Acts on every event waiting, without blocking.
 void eventsPump();
+// Whether eventsPump would find something: an event in SDL's queue (one another thread pushed,
+// one left by a call that acted on the window) or one the window's connection brought.
+bool eventsWaiting();
+// Whether SDL has gone long enough without eventsPump that the work it times itself (a focus
+// change settling, the screen saver held off) would fall behind.
+bool eventsLookDue();
 // Called when the program has had a frame with the key bytes delivered so far: key bytes held
 // behind a make code go on (see key_pacing.h).
 void eventsFramePassed();

@@ -1,11 +1,14 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
+#include <poll.h>
+
 #include <ctime>
 #include <thread>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_clock.h"
+#include "host/sdl/display_loss.h"
 #include "host/sdl/events.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/recording.h"
@@ -43,6 +46,31 @@ std::int64_t frameNow() {
     return displayTiming().timeline.frameAt(HostClock::now());
 }
 
+// Waits on the window's X connection until the deadline, acting on events as they come: one
+// wait a frame where SDL's own wait (2.26) reads the connection a dozen times.
+void waitOnConnection(int descriptor, HostClock::time_point deadline) {
+    bool look = true; // a timeout brought nothing to look at
+    while (!hostCloseRequested() && !displayLost()) {
+        if (look && (eventsWaiting() || eventsLookDue())) {
+            eventsPump();
+            continue;
+        }
+        const HostClock::time_point now = HostClock::now();
+        if (now >= deadline) {
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec timeout{static_cast<std::time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
+        pollfd readable{descriptor, POLLIN, 0};
+        // Readable, or a signal (a close request) cut it short.
+        look = ppoll(&readable, 1, &timeout, nullptr) != 0;
+    }
+    if (!hostCloseRequested()) {
+        std::this_thread::sleep_until(deadline); // the display is gone: nothing more comes
+    }
+}
+
 // Sleeps until the next frame boundary, acting on events as they come; without a window SDL
 // could only poll for them, so then a plain sleep and a look at the queue afterwards.
 void waitForNextBoundary() {
@@ -57,12 +85,19 @@ void waitForNextBoundary() {
             }
             return;
         }
-        looked = true;
         if (!windowExists()) {
+            looked = true;
             std::this_thread::sleep_until(deadline);
             eventsPump();
             continue;
         }
+        const int descriptor = windowEventDescriptor();
+        if (descriptor >= 0) {
+            looked = true; // the wait looks at the connection before it sleeps
+            waitOnConnection(descriptor, deadline);
+            continue;
+        }
+        looked = true;
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, int(remaining.count())) != 0) {

@@ -554,6 +554,10 @@ int windowEventDescriptor() {
     return window != nullptr ? x11ConnectionDescriptor(window) : -1;
 }
 
+bool windowEventsPending() {
+    return window != nullptr && !displayLost() && x11EventsPending(window);
+}
+
 bool windowShowsText() {
     return window != nullptr && shown && textShown;
 }

@@ -51,6 +51,9 @@ void windowPresentText(const TextPicture& picture);
 // The descriptor the window's X connection reads its events from, or -1 (no window, another
 // video driver): a wait on it is a wait for the window's next event.
 int windowEventDescriptor();
+// Sends what the window's X connection holds for the server and reads what came; whether events
+// are then waiting for SDL_PumpEvents. False without a window or on another video driver.
+bool windowEventsPending();
 // Whether the window is shown and shows the text mode.
 bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
