@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -117,6 +118,92 @@ TEST(ScreenConverter, ComparesOnlyTheCandidateRowsUnlessEverythingMustBeConverte
 
     converter.setLayout(PixelLayout::Abgr8888);
     EXPECT_EQ(update({0, 0}), (Runs{{0, 480}})) << "a new layout converts everything";
+}
+
+// Each update's runs as (first row, rows, first column, columns).
+std::vector<std::tuple<int, int, int, int>> rectsOf(const std::vector<RowRun>& runs) {
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (const RowRun& run : runs) {
+        out.emplace_back(run.firstRow, run.rowCount, run.firstColumn, run.columnCount);
+    }
+    return out;
+}
+
+struct PixelWrite {
+    int x, y;
+    std::uint8_t index;
+};
+
+struct ColumnStep {
+    const char* name;
+    std::vector<PixelWrite> writes;
+    int recolour = -1; // an entry given a new colour, or none
+    std::vector<std::tuple<int, int, int, int>> runs;
+};
+
+// Steps on one screen, in order.
+const ColumnStep kColumnSteps[] = {
+    {"the first update converts everything", {}, -1, {{0, 480, 0, 640}}},
+    {"one pixel", {{5, 10, 1}}, -1, {{10, 1, 5, 1}}},
+    {"the same byte again is no change", {{5, 10, 1}}, -1, {}},
+    {"two pixels of a row and one below: the run spans both rows' columns",
+     {{5, 10, 2}, {20, 10, 2}, {300, 11, 2}},
+     -1,
+     {{10, 2, 5, 296}}},
+    {"the first and the last column", {{0, 479, 1}, {639, 479, 1}}, -1, {{479, 1, 0, 640}}},
+    {"colour 3 at both ends of a span", {{100, 200, 3}, {149, 200, 3}}, -1, {{200, 1, 100, 50}}},
+    {"a recoloured entry: only the columns that show it", {}, 3, {{200, 1, 100, 50}}},
+    {"a recoloured entry and a changed byte in one row: both",
+     {{400, 200, 4}},
+     3,
+     {{200, 1, 100, 301}}},
+    {"a recoloured entry on rows outside the candidates too", {}, 2, {{10, 2, 5, 296}}},
+};
+
+// The pixels that do not show their index through the DAC (ARGB), worked out here.
+int wrongPixels(const Screen& screen, const ScreenConverter& converter) {
+    int wrong = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const std::uint8_t* rgb = screen.dac.data() + 3 * screen.video[y * kPitch + x];
+            const std::uint32_t expected =
+                0xFF000000u | (std::uint32_t{dacComponentTo8Bits(rgb[0])} << 16) |
+                (std::uint32_t{dacComponentTo8Bits(rgb[1])} << 8) | dacComponentTo8Bits(rgb[2]);
+            wrong += pixelAt(converter, x, y) != expected ? 1 : 0;
+        }
+    }
+    return wrong;
+}
+
+TEST(ScreenConverter, GivesTheColumnsEachRunChangedIn) {
+    Screen screen;
+    ScreenConverter converter;
+    int shade = 1;
+    for (const ColumnStep& step : kColumnSteps) {
+        SCOPED_TRACE(step.name);
+        for (const PixelWrite& write : step.writes) {
+            screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+        }
+        if (step.recolour >= 0) {
+            screen.setColour(step.recolour, std::uint8_t(shade), std::uint8_t(shade), 0);
+            ++shade;
+        }
+        // Only the rows written are candidates, as the bank window would tell.
+        RowRun candidates{0, 0};
+        if (!step.writes.empty()) {
+            int first = kScreenHeight;
+            int last = 0;
+            for (const PixelWrite& write : step.writes) {
+                first = std::min(first, write.y);
+                last = std::max(last, write.y);
+            }
+            candidates = {first, last - first + 1};
+        }
+        const auto runs = rectsOf(converter.update(screen.video.data(), screen.video.size(), kPitch,
+                                                   screen.dac.data(), candidates));
+        EXPECT_EQ(runs, step.runs);
+        EXPECT_EQ(wrongPixels(screen, converter), 0) << "every pixel shows its colour";
+    }
 }
 
 TEST(ScreenConverter, GivesThePixelLayoutTheTextureTakes) {

@@ -35,10 +35,13 @@ const TargetCase kTargets[] = {
     {"scaled down, bars above and below", 400, 480, 5, 640, PixelLayout::Argb8888},
 };
 
-// Screen rows written between presents, each list one present.
+// Screen rows written between presents, each list one present, in the columns
+// [firstColumn, endColumn).
 struct ChangeCase {
     const char* name;
     std::vector<std::vector<int>> presents;
+    int firstColumn = 0;
+    int endColumn = kScreenWidth;
 };
 
 const ChangeCase kChanges[] = {
@@ -47,6 +50,10 @@ const ChangeCase kChanges[] = {
     {"the first and the last row", {{0, 479}}},
     {"a 16-row strip, then a row inside it",
      {{300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315}, {307}}},
+    {"a typed glyph", {{436, 437, 438, 439, 440, 441, 442, 443}}, 323, 332},
+    {"one pixel, then the first and the last column", {{50}, {51}}, 639, 640},
+    {"the left edge", {{200, 201}}, 0, 1},
+    {"an odd span", {{3}, {4, 5}}, 101, 318},
 };
 
 struct Screen {
@@ -126,10 +133,20 @@ int mismatches(const Target& target, Screen& screen, PixelLayout layout) {
     return wrong;
 }
 
-// For each run of consecutive changed screen rows, the target rows that show one of them, found
-// by looking at every target row.
-std::vector<std::tuple<int, int, int, int>> expectedRects(const ViewportRect& fit,
-                                                          std::vector<int> rows) {
+// For each run of consecutive changed screen rows, the target rows that show one of them and the
+// target columns that show one of the changed columns, found by looking at every target row and
+// column.
+std::vector<std::tuple<int, int, int, int>>
+expectedRects(const ViewportRect& fit, std::vector<int> rows, int firstColumn, int endColumn) {
+    int left = -1;
+    int width = 0;
+    for (int x = 0; x < fit.width; ++x) {
+        const int column = x * kScreenWidth / fit.width;
+        if (column >= firstColumn && column < endColumn) {
+            left = left < 0 ? x : left;
+            ++width;
+        }
+    }
     std::sort(rows.begin(), rows.end());
     std::vector<std::tuple<int, int, int, int>> rects;
     for (std::size_t i = 0; i < rows.size();) {
@@ -146,8 +163,8 @@ std::vector<std::tuple<int, int, int, int>> expectedRects(const ViewportRect& fi
                 ++count;
             }
         }
-        if (count > 0) {
-            rects.emplace_back(fit.x, fit.y + top, fit.width, count);
+        if (count > 0 && width > 0) {
+            rects.emplace_back(fit.x + left, fit.y + top, width, count);
         }
         i = end;
     }
@@ -184,16 +201,19 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
             SCOPED_TRACE(c.name);
             for (const std::vector<int>& rows : c.presents) {
                 for (int row : rows) {
-                    for (int x = 0; x < kScreenWidth; x += 2) {
-                        screen.at(x, row) = marker;
+                    // Every other pixel, and the span's last: each written one changes.
+                    for (int x = c.firstColumn; x < c.endColumn; ++x) {
+                        if ((x - c.firstColumn) % 2 == 0 || x == c.endColumn - 1) {
+                            screen.at(x, row) = std::uint8_t(screen.at(x, row) ^ marker);
+                        }
                     }
                 }
-                ++marker;
+                marker = std::uint8_t(marker + 1);
                 const std::vector<RowRun>& runs = converter.update(
                     screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
                 changed.clear();
                 targetDrawRows(target.view, fit, converter.pixels(), runs, changed);
-                EXPECT_EQ(tuplesOf(changed), expectedRects(fit, rows));
+                EXPECT_EQ(tuplesOf(changed), expectedRects(fit, rows, c.firstColumn, c.endColumn));
                 EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a change";
             }
         }

@@ -14,12 +14,27 @@ void ScreenConverter::setLayout(PixelLayout layout) {
     valid_ = false;
 }
 
-void ScreenConverter::convertRow(int row) {
+void ScreenConverter::convertRow(int row, int first, int end) {
     const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = first; x < end; ++x) {
         out[x] = colours_[indices[x]];
     }
+}
+
+std::pair<int, int>
+ScreenConverter::columnsShowing(int row,
+                                const std::array<std::uint8_t, kDacEntries>& entries) const {
+    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
+    int first = 0;
+    while (first < kScreenWidth && entries[indices[first]] == 0) {
+        ++first;
+    }
+    int end = kScreenWidth;
+    while (end > first && entries[indices[end - 1]] == 0) {
+        --end;
+    }
+    return first < end ? std::pair{first, end} : std::pair{0, 0};
 }
 
 void ScreenConverter::noteRowEntries(int row) {
@@ -72,6 +87,14 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                 (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
     };
 
+    // The same entries a byte each, for looking them up pixel by pixel.
+    std::array<std::uint8_t, kDacEntries> recolouredEntry{};
+    if (anyRecoloured) {
+        for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
+            recolouredEntry[entry] = std::uint8_t((recoloured[entry / 64] >> (entry % 64)) & 1u);
+        }
+    }
+
     const int firstCandidate = std::clamp(candidates.firstRow, 0, int{kScreenHeight});
     const int endCandidate =
         std::clamp(candidates.firstRow + candidates.rowCount, firstCandidate, int{kScreenHeight});
@@ -81,8 +104,10 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     std::uint8_t rowBytes[kScreenWidth];
     for (int row = firstRow; row < endRow; ++row) {
         std::uint8_t* shownRow = shown_.data() + std::size_t(row) * kScreenWidth;
-        bool changed = everyRow;
-        if (everyRow || (row >= firstCandidate && row < endCandidate)) {
+        // The columns [first, end) that need converting.
+        int first = 0;
+        int end = everyRow ? int{kScreenWidth} : 0;
+        if (!everyRow && row >= firstCandidate && row < endCandidate) {
             const std::size_t start = std::size_t(row) * pitch;
             const std::uint8_t* source = rowBytes;
             if (start + kScreenWidth <= videoBytes) {
@@ -95,21 +120,48 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                     std::memcpy(rowBytes, video + start, videoBytes - start);
                 }
             }
-            if (everyRow || std::memcmp(shownRow, source, kScreenWidth) != 0) {
-                std::memcpy(shownRow, source, kScreenWidth);
-                changed = true;
+            if (std::memcmp(shownRow, source, kScreenWidth) != 0) {
+                first =
+                    int(std::mismatch(shownRow, shownRow + kScreenWidth, source).first - shownRow);
+                end = kScreenWidth;
+                while (shownRow[end - 1] == source[end - 1]) {
+                    --end;
+                }
+                std::memcpy(shownRow + first, source + first, std::size_t(end - first));
+            }
+        } else if (everyRow) {
+            const std::size_t start = std::size_t(row) * pitch;
+            std::memset(shownRow, 0, kScreenWidth);
+            if (start < videoBytes) {
+                std::memcpy(shownRow, video + start,
+                            std::min<std::size_t>(kScreenWidth, videoBytes - start));
             }
         }
-        if (changed) {
+        if (end > first) {
             noteRowEntries(row);
-        } else if (!anyRecoloured || !showsRecoloured(row)) {
+        }
+        if (anyRecoloured && !everyRow && showsRecoloured(row)) {
+            const auto [recolouredFirst, recolouredEnd] = columnsShowing(row, recolouredEntry);
+            if (end > first) {
+                first = std::min(first, recolouredFirst);
+                end = std::max(end, recolouredEnd);
+            } else {
+                first = recolouredFirst;
+                end = recolouredEnd;
+            }
+        }
+        if (end <= first) {
             continue;
         }
-        convertRow(row);
-        if (!runs_.empty() && runs_.back().firstRow + runs_.back().rowCount == row) {
-            ++runs_.back().rowCount;
+        convertRow(row, first, end);
+        RowRun* last = runs_.empty() ? nullptr : &runs_.back();
+        if (last != nullptr && last->firstRow + last->rowCount == row) {
+            const int lastEnd = last->firstColumn + last->columnCount;
+            last->firstColumn = std::min(last->firstColumn, first);
+            last->columnCount = std::max(lastEnd, end) - last->firstColumn;
+            ++last->rowCount;
         } else {
-            runs_.push_back({row, 1});
+            runs_.push_back({row, 1, first, end - first});
         }
     }
     return runs_;

@@ -4,15 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
-// A run of consecutive screen rows that changed.
+// A run of consecutive screen rows that changed, and the columns within which they changed.
 struct RowRun {
     int firstRow = 0;
     int rowCount = 0;
+    int firstColumn = 0;
+    int columnCount = kScreenWidth;
 };
 
 // How a pixel's 32 bits hold its colour, as SDL names it (ARGB8888: 0xFFRRGGBB).
@@ -28,8 +31,8 @@ class ScreenConverter {
     // Compares the screen in video (videoBytes long, row y at y * pitch; bytes past the end read
     // as colour 0) and the 768 six-bit DAC components with what was converted last, converts
     // every row that changed (and every row showing a DAC entry that changed) and gives the runs
-    // of changed rows. Only the rows of `candidates` are compared; the caller knows the others
-    // stayed as they were.
+    // of changed rows, each with the columns its rows changed in. Only the rows of `candidates`
+    // are compared; the caller knows the others stayed as they were.
     const std::vector<RowRun>& update(const std::uint8_t* video, std::size_t videoBytes,
                                       std::size_t pitch, const std::uint8_t* dac,
                                       RowRun candidates = {0, kScreenHeight});
@@ -44,7 +47,11 @@ class ScreenConverter {
     // Which of the 256 entries a row shows, a bit each.
     using EntrySet = std::array<std::uint64_t, kDacEntries / 64>;
 
-    void convertRow(int row);
+    // Converts the columns [first, end) of a row.
+    void convertRow(int row, int first, int end);
+    // The columns [first, end) of a row that show one of the entries: {0, 0} for none.
+    std::pair<int, int> columnsShowing(int row,
+                                       const std::array<std::uint8_t, kDacEntries>& entries) const;
     // Notes the entries a row shows, after its bytes changed.
     void noteRowEntries(int row);
     // Takes the new DAC; gives the entries whose colour changed.

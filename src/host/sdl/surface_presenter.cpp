@@ -12,34 +12,42 @@ std::uint32_t* targetRow(const PixelTarget& target, int y) {
     return reinterpret_cast<std::uint32_t*>(target.pixels + std::ptrdiff_t(y) * target.pitchBytes);
 }
 
-// The first target row (from the top of fit) that shows screen row `row` or one below it.
-int firstTargetRowAtOrBelow(int row, int fitHeight) {
-    return int((std::int64_t(row) * fitHeight + kScreenHeight - 1) / kScreenHeight);
+// The first target row (from the top of fit) that shows screen row `row` or one below it; the
+// same for columns, with the screen's width and the fit's.
+int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
+    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
 }
 
 // A whole scale known at compile time, so the compiler writes each pixel's copies at once.
-template <int kScale> void drawRowScaled(std::uint32_t* out, const std::uint32_t* in) {
-    for (int x = 0; x < kScreenWidth; ++x) {
+template <int kScale>
+void drawSpanScaled(std::uint32_t* out, const std::uint32_t* in, int first, int end) {
+    for (int x = first; x < end; ++x) {
         for (int copy = 0; copy < kScale; ++copy) {
             out[x * kScale + copy] = in[x];
         }
     }
 }
 
-void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth) {
-    if (fitWidth == kScreenWidth) {
-        std::memcpy(out, in, kScreenWidth * sizeof(std::uint32_t));
-    } else if (fitWidth == 2 * kScreenWidth) {
-        drawRowScaled<2>(out, in);
-    } else if (fitWidth == 3 * kScreenWidth) {
-        drawRowScaled<3>(out, in);
-    } else if (fitWidth % kScreenWidth == 0) {
+// Draws the target columns [left, right) of a row, the screen row being `in`.
+void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left, int right) {
+    if (fitWidth % kScreenWidth == 0) {
+        // Whole scales: the span starts and ends on whole screen pixels.
         const int scale = fitWidth / kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) {
-            std::fill_n(out + std::ptrdiff_t(x) * scale, scale, in[x]);
+        const int first = left / scale;
+        const int end = right / scale;
+        if (scale == 1) {
+            std::memcpy(out + first, in + first, std::size_t(end - first) * sizeof(std::uint32_t));
+        } else if (scale == 2) {
+            drawSpanScaled<2>(out, in, first, end);
+        } else if (scale == 3) {
+            drawSpanScaled<3>(out, in, first, end);
+        } else {
+            for (int x = first; x < end; ++x) {
+                std::fill_n(out + std::ptrdiff_t(x) * scale, scale, in[x]);
+            }
         }
     } else {
-        for (int x = 0; x < fitWidth; ++x) {
+        for (int x = left; x < right; ++x) {
             out[x] = in[std::int64_t(x) * kScreenWidth / fitWidth];
         }
     }
@@ -62,24 +70,30 @@ void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const st
     for (const RowRun& run : runs) {
         const int firstRow = std::clamp(run.firstRow, 0, int{kScreenHeight});
         const int endRow = std::clamp(run.firstRow + run.rowCount, firstRow, int{kScreenHeight});
-        const int top = firstTargetRowAtOrBelow(firstRow, fit.height);
-        const int bottom = firstTargetRowAtOrBelow(endRow, fit.height);
+        const int firstColumn = std::clamp(run.firstColumn, 0, int{kScreenWidth});
+        const int endColumn =
+            std::clamp(run.firstColumn + run.columnCount, firstColumn, int{kScreenWidth});
+        const int top = firstTargetAtOrAfter(firstRow, fit.height, kScreenHeight);
+        const int bottom = firstTargetAtOrAfter(endRow, fit.height, kScreenHeight);
+        const int left = firstTargetAtOrAfter(firstColumn, fit.width, kScreenWidth);
+        const int right = firstTargetAtOrAfter(endColumn, fit.width, kScreenWidth);
+        if (bottom <= top || right <= left) {
+            continue; // a scaled-down screen shows none of it
+        }
         int drawnRow = -1;
         for (int y = top; y < bottom; ++y) {
             const int row = int(std::int64_t(y) * kScreenHeight / fit.height);
             std::uint32_t* out = targetRow(target, fit.y + y) + fit.x;
             if (row == drawnRow) {
                 // A scaled-up row: the target row above holds the same pixels.
-                std::memcpy(out, targetRow(target, fit.y + y - 1) + fit.x,
-                            std::size_t(fit.width) * sizeof(std::uint32_t));
+                std::memcpy(out + left, targetRow(target, fit.y + y - 1) + fit.x + left,
+                            std::size_t(right - left) * sizeof(std::uint32_t));
             } else {
-                drawRow(out, screen + std::size_t(row) * kScreenWidth, fit.width);
+                drawRow(out, screen + std::size_t(row) * kScreenWidth, fit.width, left, right);
                 drawnRow = row;
             }
         }
-        if (bottom > top) {
-            changed.push_back({fit.x, fit.y + top, fit.width, bottom - top});
-        }
+        changed.push_back({fit.x + left, fit.y + top, right - left, bottom - top});
     }
 }
 

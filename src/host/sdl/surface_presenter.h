@@ -21,8 +21,8 @@ struct PixelTarget {
 // Fills the whole target with black, the bars around the screen.
 void targetClear(const PixelTarget& target);
 // Draws the rows of `runs` of the converted screen (kScreenWidth words a row) where `fit` puts it
-// in the target, nearest neighbour, and appends the target rows each run now covers to `changed`
-// (none for a run that a scaled-down screen skips).
+// in the target, nearest neighbour, each within its columns, and appends the part of the target
+// each run now covers to `changed` (none for a run that a scaled-down screen skips).
 void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
                     const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed);
 

@@ -445,8 +445,9 @@ void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
 void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
                        const std::vector<RowRun>& runs) {
     for (const RowRun& run : runs) {
-        const SDL_Rect rows{0, run.firstRow, kScreenWidth, run.rowCount};
-        SDL_UpdateTexture(texture, &rows, pixels + std::size_t(run.firstRow) * kScreenWidth,
+        const SDL_Rect rect{run.firstColumn, run.firstRow, run.columnCount, run.rowCount};
+        SDL_UpdateTexture(texture, &rect,
+                          pixels + std::size_t(run.firstRow) * kScreenWidth + run.firstColumn,
                           int(ScreenConverter::kPixelPitchBytes));
     }
 }

@@ -61,7 +61,8 @@ bool windowPresentsThroughSurface();
 
 // The pixel layout the renderer's textures take fastest (the texture's SDL format).
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);
-// Uploads the rows of the converted screen that changed to a 640x480 streaming texture.
+// Uploads what changed of the converted screen (each run within its columns) to a 640x480
+// streaming texture.
 void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
                        const std::vector<RowRun>& runs);
 void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
