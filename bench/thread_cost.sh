@@ -3,15 +3,16 @@
 # server (no GPU) with a PulseAudio of our own (null sink), each thread's user and system time
 # sampled from /proc over the intro, the main screen (the scroll text typing) and the credits.
 #
-#   bench/thread_cost.sh [BUILD_DIR] [SECONDS]   (defaults: build/bench, 20)
+#   bench/thread_cost.sh [BUILD_DIR] [SECONDS]   (defaults: build/bench, 30)
 #
 # Prints, per stretch, each thread's share of a core, the main thread first, and the process's.
+# A thread that ended within a stretch is left out of it.
 # Needs pulseaudio, pulseaudio-utils, xvfb and xdotool.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/bench}" && pwd)
-window=${2:-20}
+window=${2:-30}
 main_screen_from=25 # seconds: the intro lasts 1,028 frames (17.2 s)
 
 for tool in pulseaudio pactl Xvfb xdotool; do
@@ -47,33 +48,31 @@ printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$disk/VORTEL
 program=$!
 pids+=("$program")
 
-ticks=$(getconf CLK_TCK)
-# "tid name ticks" for every thread of the program.
-thread_ticks() {
-    local task
+# "tid name nanoseconds" for every thread of the program: the scheduler's own count of the time
+# each ran, finer than the clock ticks of stat.
+thread_times() {
+    local task name
     for task in /proc/"$program"/task/*; do
-        [ -r "$task/stat" ] || continue
-        # The name is in parentheses and may hold spaces: the fields after it are counted from it.
-        sed -E 's/^([0-9]+) \((.*)\) [A-Za-z] (.*)$/\1 \2|\3/' "$task/stat" |
-            awk -F'|' '{ split($2, f, " "); split($1, h, " "); name = substr($1, length(h[1]) + 2);
-                         gsub(/ /, "_", name); print h[1], name, f[11] + f[12] }'
+        [ -r "$task/schedstat" ] || continue
+        name=$(tr ' ' '_' <"$task/comm")
+        echo "${task##*/} $name $(cut -d' ' -f1 "$task/schedstat")"
     done
 }
 
 # Samples every thread over the given seconds and prints their shares, the main thread first.
 measure() { # title seconds
     local title=$1 seconds=$2
-    thread_ticks >"$work/before"
+    thread_times >"$work/before"
     sleep "$seconds"
-    thread_ticks >"$work/after"
+    thread_times >"$work/after"
     echo "$title ($seconds s):"
-    awk -v t="$ticks" -v s="$seconds" -v main="$program" '
+    awk -v s="$seconds" -v main="$program" '
         NR == FNR { before[$1] = $3; next }
         { used = $3 - before[$1]; total += used
-          line = sprintf("  %-7s %-16s %6.2f %%", $1, $2, 100 * used / t / s)
+          line = sprintf("  %-7s %-16s %6.3f %%", $1, $2, 100 * used / 1e9 / s)
           if ($1 == main) first = line; else rest = rest line "\n" }
         END { print first " (main)"; printf "%s", rest
-              printf "  process                  %6.2f %%\n", 100 * total / t / s }
+              printf "  process                  %6.3f %%\n", 100 * total / 1e9 / s }
     ' "$work/before" "$work/after"
 }
 
