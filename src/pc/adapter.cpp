@@ -97,6 +97,7 @@ struct Adapter {
     std::uint8_t* windowA = nullptr;
     std::uint32_t windowCalls = 0;
     std::uint64_t windowMoves = 0;
+    std::array<std::uint64_t, kVideoBlocks> blockMappedUntil{};
     std::array<std::uint8_t, kTextMemoryBytes> text{};
     int cursorRow = 0;
     int cursorColumn = 0;
@@ -161,8 +162,23 @@ const ModeShape* findShape(std::uint16_t mode) {
     return nullptr;
 }
 
+// Notes the move count on the blocks of video memory window A reaches into.
+void stampWindowBlocks(Adapter& a) {
+    const std::size_t start = std::size_t(a.windowA - a.memory.data());
+    if (start >= kVideoMemoryBytes) {
+        return; // only the guard
+    }
+    const std::size_t last = std::min(start + kWindowBytes, kVideoMemoryBytes) - 1;
+    for (std::size_t block = start / kWindowBytes; block <= last / kWindowBytes; ++block) {
+        a.blockMappedUntil[block] = a.windowMoves;
+    }
+}
+
 // Points window A at its position and lays a fresh guard behind video memory.
 void mapWindows(Adapter& a) {
+    if (a.windowA != nullptr) {
+        stampWindowBlocks(a); // the blocks it leaves
+    }
     // Only a window that reached past video memory can have written into the guard; refilling
     // it at every move would cost more than the drawing itself.
     const std::uint8_t* guard = a.memory.data() + kVideoMemoryBytes;
@@ -172,12 +188,14 @@ void mapWindows(Adapter& a) {
     const std::uint64_t start =
         std::uint64_t{a.windowPositions[0]} * a.parameters.windowGranularityKb * 1024u;
     a.windowA = a.memory.data() + (start < kVideoMemoryBytes ? start : kVideoMemoryBytes);
+    stampWindowBlocks(a);
 }
 
 void resetWindows(Adapter& a) {
     a.windowPositions = {0, 0};
     a.windowCalls = 0;
     ++a.windowMoves;
+    a.blockMappedUntil.fill(a.windowMoves); // a mode set may have changed all of it
     mapWindows(a);
 }
 
@@ -214,6 +232,10 @@ std::uint16_t adapterBytesPerScanLine() {
 
 std::uint64_t adapterWindowMoves() {
     return adapter().windowMoves;
+}
+
+std::uint64_t adapterBlockMappedUntil(std::size_t block) {
+    return block < kVideoBlocks ? adapter().blockMappedUntil[block] : 0;
 }
 
 std::uint16_t adapterWindowPosition(int window) {

@@ -35,6 +35,13 @@ std::uint16_t adapterBytesPerScanLine();
 // Goes up at every window position change and every mode set; with the DAC's count and a
 // comparison of the rows, the host knows when to present.
 std::uint64_t adapterWindowMoves();
+// Video memory in the 64 KB blocks the bank window reaches into.
+constexpr std::size_t kVideoBlocks = kVideoMemoryBytes / kWindowBytes;
+// The window move count (adapterWindowMoves) at the last move that took window A into or out of
+// this block, or at the last mode set (which can change any of it): a host that looked at video
+// memory at move count m knows the block stayed as it was, unless this is above m or window A
+// reaches into it now.
+std::uint64_t adapterBlockMappedUntil(std::size_t block);
 // The positions (in granularity units) last given to windows A (0) and B (1).
 std::uint16_t adapterWindowPosition(int window);
 // How often the window function has been called since the last mode set.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <tuple>
+
+#include "pc/adapter.h"
+#include "pc/bios.h"
+#include "pc/little_endian.h"
 
 namespace {
 
@@ -65,6 +70,46 @@ TEST(WindowFit, RowsUnderTheBankWindowAreTheOnesItCanHaveWritten) {
         const RowRun rows = rowsUnderBankWindow(c.windowStart, c.pitch);
         EXPECT_EQ(std::tie(rows.firstRow, rows.rowCount), std::tie(c.firstRow, c.rowCount));
     }
+}
+
+// Moves a window through the far call the mode information gives, as the program does.
+void moveWindow(int window, std::uint16_t position) {
+    std::array<std::uint8_t, 256> info{};
+    Registers query;
+    query.ax = kVbeReturnModeInfo;
+    query.cx = 0x101;
+    query.esdi = info.data();
+    videoInterrupt(query);
+    ASSERT_EQ(query.ax, kVbeSuccess);
+    Registers registers;
+    registers.bx = static_cast<std::uint16_t>(kVbeWindowFunctionSet | window);
+    registers.dx = position;
+    farCall(readLe32(info.data() + 12), registers);
+    ASSERT_EQ(registers.ax, kVbeSuccess);
+}
+
+TEST(WindowFit, RowsWrittenSinceALookAreUnderTheBanksTheWindowReached) {
+    adapterConfigure(AdapterParameters{}); // 64 KB banks, a 640-byte scan line
+    const auto rows = [](std::uint64_t look) {
+        const RowRun run = rowsWrittenSince(look);
+        return std::pair{run.firstRow, run.rowCount};
+    };
+    using Rows = std::pair<int, int>;
+    EXPECT_EQ(rows(kNoLook), (Rows{0, 480})) << "before any look";
+    std::uint64_t look = adapterWindowMoves();
+    EXPECT_EQ(rows(look), (Rows{0, 103})) << "bank 0, where the window is";
+    moveWindow(0, 4);
+    moveWindow(0, 3);
+    EXPECT_EQ(rows(look), (Rows{0, 480})) << "banks 0 to 4, one run over them";
+    look = adapterWindowMoves();
+    EXPECT_EQ(rows(look), (Rows{307, 103})) << "bank 3 only";
+    moveWindow(0, 4);
+    EXPECT_EQ(rows(look), (Rows{307, 173})) << "banks 3 and 4";
+    look = adapterWindowMoves();
+    moveWindow(1, 0);
+    EXPECT_EQ(rows(look), (Rows{409, 71})) << "window B writes nothing";
+    adapterConfigure(AdapterParameters{});
+    EXPECT_EQ(rows(look), (Rows{0, 480})) << "a mode set can change every row";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "fake_host.h"
 #include "pc/adapter.h"
@@ -192,6 +194,47 @@ TEST_F(AdapterTest, WindowCallsAndMovesAreCounted) {
     farCall(function, get);
     EXPECT_EQ(get.ax, kVbeSuccess);
     EXPECT_EQ(get.dx, 2);
+}
+
+struct BlockCase {
+    const char* name;
+    std::uint16_t granularityKb;
+    std::uint16_t from, to;           // window A's positions before and after the move
+    std::vector<std::size_t> stamped; // the blocks the move marks
+};
+
+const BlockCase kBlockCases[] = {
+    {"a whole bank to another", 64, 0, 2, {0, 2}},
+    {"to the same bank", 64, 3, 3, {3}},
+    {"4 KB steps straddle two blocks", 4, 1, 20, {0, 1, 2}},
+    {"to the last bank", 64, 14, 15, {14, 15}},
+    {"past video memory: only the bank it leaves", 64, 15, 16, {15}},
+};
+
+TEST_F(AdapterTest, BlocksTellWhenWindowAReachedIntoThem) {
+    for (const BlockCase& c : kBlockCases) {
+        SCOPED_TRACE(c.name);
+        AdapterParameters parameters;
+        parameters.windowGranularityKb = c.granularityKb;
+        configure(parameters);
+        ASSERT_EQ(callVbe(kVbeSetMode, nullptr, 0x101), kVbeSuccess);
+        const std::uint64_t modeSet = adapterWindowMoves();
+        for (std::size_t block = 0; block < kVideoBlocks; ++block) {
+            EXPECT_EQ(adapterBlockMappedUntil(block), modeSet)
+                << "a mode set marks block " << block;
+        }
+        const std::uint32_t function = windowFunctionAddress();
+        moveWindow(function, 0, c.from);
+        const std::uint64_t before = adapterWindowMoves();
+        moveWindow(function, 1, 7); // window B maps nothing
+        moveWindow(function, 0, c.to);
+        for (std::size_t block = 0; block < kVideoBlocks; ++block) {
+            const bool stamped =
+                std::find(c.stamped.begin(), c.stamped.end(), block) != c.stamped.end();
+            EXPECT_EQ(adapterBlockMappedUntil(block) > before, stamped) << "block " << block;
+        }
+    }
+    EXPECT_EQ(adapterBlockMappedUntil(kVideoBlocks), 0u) << "no block past video memory";
 }
 
 TEST_F(AdapterTest, FarCallElsewhereDoesNothing) {

@@ -43,18 +43,13 @@ bool redrawNeeded = true;
 bool textShown = false;  // the text mode's cells rather than the graphics screen
 TextPicture textPicture; // what the text mode shows
 
-// Between two looks the program can only have written through the bank window where it is
-// now, unless the window moved (or a mode was set) meanwhile: then any row may have changed.
+// Between two looks the program can only have written through the bank window where it is now
+// and where it was meanwhile.
 RowRun rowsThatCanHaveChanged() {
-    static std::uint64_t movesAtLastLook = ~std::uint64_t{0};
-    const std::uint64_t moves = adapterWindowMoves();
-    if (moves != movesAtLastLook) {
-        movesAtLastLook = moves;
-        return {0, kScreenHeight};
-    }
-    return rowsUnderBankWindow(std::uint64_t{adapterWindowPosition(0)} *
-                                   adapterParameters().windowGranularityKb * 1024u,
-                               adapterBytesPerScanLine());
+    static std::uint64_t movesAtLastLook = kNoLook;
+    const RowRun rows = rowsWrittenSince(movesAtLastLook);
+    movesAtLastLook = adapterWindowMoves();
+    return rows;
 }
 
 ScreenConverter& converter() {
@@ -193,6 +188,35 @@ RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch) {
         return {0, 0};
     }
     return {int(firstRow), int(lastRow - firstRow + 1)};
+}
+
+RowRun rowsWrittenSince(std::uint64_t movesAtLook) {
+    if (movesAtLook == kNoLook) {
+        return {0, kScreenHeight};
+    }
+    const std::uint64_t pitch = adapterBytesPerScanLine();
+    RowRun rows = rowsUnderBankWindow(std::uint64_t{adapterWindowPosition(0)} *
+                                          adapterParameters().windowGranularityKb * 1024u,
+                                      pitch);
+    int end = rows.firstRow + rows.rowCount;
+    for (std::size_t block = 0; block < kVideoBlocks; ++block) {
+        if (adapterBlockMappedUntil(block) <= movesAtLook) {
+            continue;
+        }
+        const RowRun reached = rowsUnderBankWindow(block * kWindowBytes, pitch);
+        if (reached.rowCount == 0) {
+            continue;
+        }
+        if (rows.rowCount == 0) {
+            rows.firstRow = reached.firstRow;
+            end = reached.firstRow + reached.rowCount;
+        } else {
+            rows.firstRow = std::min(rows.firstRow, reached.firstRow);
+            end = std::max(end, reached.firstRow + reached.rowCount);
+        }
+        rows.rowCount = end - rows.firstRow;
+    }
+    return rows;
 }
 
 PixelLayout textureLayoutFor(SDL_Renderer* target) {

@@ -24,6 +24,11 @@ int initialWindowScale(int usableWidth, int usableHeight);
 
 // The screen rows that share a byte with the 64 KB bank window at windowStart of video memory.
 RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch);
+// The screen rows the program can have written since a look at video memory at window move count
+// movesAtLook (kNoLook: every row): one run over those under the bank window now and under every
+// block it reached into since.
+constexpr std::uint64_t kNoLook = ~std::uint64_t{0};
+RowRun rowsWrittenSince(std::uint64_t movesAtLook);
 
 // Starts SDL's video once; false without an X or Wayland server (unless SDL_VIDEODRIVER names
 // another) or when SDL cannot start it.
