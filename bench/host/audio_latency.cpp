@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(3100));
     }
     hostAudioClose();
+    if (ms.empty()) {
+        std::fprintf(stderr, "no samples in %d seconds\n", seconds);
+        return 1;
+    }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms) {

@@ -24,6 +24,10 @@ void hostAudioClose();
 // Sample frames the callback has given that the listener has not heard yet: what the output
 // buffers plus the device's own latency. 0 while the output is closed, and always headless.
 std::uint32_t hostAudioLatencyFrames();
+// The music changed course (a song started, the position jumped): what the output
+// has mixed ahead and not played yet is stale. The host drops it when the program's pass ends,
+// so the pass's other changes (panning, volume) are in what replaces it.
+void hostAudioDiscardAhead();
 // Guards the audio callback's data against the main flow (no-op without a thread).
 void hostAudioLock();
 void hostAudioUnlock();

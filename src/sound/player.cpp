@@ -129,7 +129,8 @@ PlayedPosition currentPosition(openmpt::module_ext& player) {
                           static_cast<std::uint16_t>(std::max(0, player.get_current_row()))};
 }
 
-// The mixer stops taking samples from the module, if it is the one playing.
+// The mixer stops taking samples from the module, if it is the one playing; what it mixed
+// already plays out, as a sound card's buffer would.
 void stopPlaying(ModuleHandle module) {
     const KitLock lock;
     if (playing == module) {
@@ -212,6 +213,7 @@ std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/
         playing = module;
         playerInfo = PlayerInfo{};
         timeline.startSong();
+        hostAudioDiscardAhead(); // the song is heard from its start, not after the old one's tail
         return kErrOk;
     });
 }
@@ -273,6 +275,7 @@ std::uint16_t playerSetPosition(std::int16_t position) {
     }
     return guarded(kErrInvalidArguments, [&]() -> std::uint16_t {
         playing->record->player.set_position_order_row(order, 0);
+        hostAudioDiscardAhead();
         return kErrOk;
     });
 }

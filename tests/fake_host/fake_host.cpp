@@ -86,6 +86,10 @@ std::uint32_t hostAudioLatencyFrames() {
     return host.audioOpen ? host.audioLatencyFrames : 0;
 }
 
+void hostAudioDiscardAhead() {
+    ++host.discardsAhead;
+}
+
 void hostAudioLock() {
     ++host.lockDepth;
     ++host.lockCalls;

@@ -27,6 +27,7 @@ struct FakeHost {
     AudioFormat format;
     AudioCallback callback = nullptr;
     std::uint32_t audioLatencyFrames = 0; // hostAudioLatencyFrames while the output is open
+    int discardsAhead = 0;                // hostAudioDiscardAhead calls
 };
 
 FakeHost& fakeHost();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,41 @@ TEST_F(PlayerTest, SetPositionWrapsAtBothEnds) {
         EXPECT_EQ(info->row, 0) << "asked " << c.asked;
     }
     EXPECT_EQ(moduleFree(module), kErrOk);
+}
+
+// What the output mixed ahead goes when a song starts or jumps, and only then: a volume step or
+// panning applies to what follows, and a stopped song's last buffer still plays out.
+TEST_F(PlayerTest, CourseChangesDiscardWhatWasMixedAhead) {
+    ModuleHandle module = load({.orders = {0, 1, 2}});
+    ModuleHandle other = load();
+    const struct {
+        const char* what;
+        std::function<std::uint16_t()> call;
+        int discards;
+    } cases[] = {
+        {"play", [&] { return modulePlay(module, 0); }, 1},
+        {"volume", [] { return deviceSetMasterVolume(32); }, 0},
+        {"panning", [] { return deviceSetPanning(1, -64); }, 0},
+        {"info",
+         [] {
+             PlayerInfo* info = nullptr;
+             return playerGetInfo(&info);
+         },
+         0},
+        {"jump", [] { return playerSetPosition(2); }, 1},
+        {"stop another", [&] { return moduleStop(other); }, 0},
+        {"stop", [&] { return moduleStop(module); }, 0},
+        {"stop again", [&] { return moduleStop(module); }, 0},
+        {"jump with nothing playing", [] { return playerSetPosition(1); }, 0},
+        {"play again", [&] { return modulePlay(module, 0); }, 1},
+        {"free while playing", [&] { return moduleFree(module); }, 0},
+        {"free another", [&] { return moduleFree(other); }, 0},
+    };
+    for (const auto& c : cases) {
+        const int before = fakeHost().discardsAhead;
+        c.call();
+        EXPECT_EQ(fakeHost().discardsAhead - before, c.discards) << c.what;
+    }
 }
 
 TEST_F(PlayerTest, ArgumentsOutOfRangeAreRefused) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-// 11.6 ms at 44,100 Hz: a song key is heard within 30 ms of the press (the next pass, then the
-// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half
-// the CPU but is heard 10 ms later, past that.
+// SDL's device: 11.6 ms at 44,100 Hz; a song key is heard within 30 ms of the press (the next pass,
+// then the next buffer, then the sound server's share). A buffer of 1,024 costs the sound server
+// half the CPU but is heard 10 ms later, past that.
 constexpr Uint16 kBufferSamples = 512;
 constexpr auto kReopenRetry = std::chrono::seconds(1);
 // A device closed is kept open, paused, this long: detection opens and closes the output just
@@ -31,7 +31,8 @@ bool viaPulse = false; // the output is a stream of our own to PulseAudio, not S
 bool wanted = false;   // open as far as the sound kit knows
 bool parked = false;   // closed as far as the kit knows; paused, for an open soon after
 HostClock::time_point parkedUntil{};
-bool deviceLost = false; // SDL reported our device gone
+bool deviceLost = false;   // SDL reported our device gone
+bool discardAhead = false; // the kit's music changed course since the last pass ended
 HostClock::time_point retryAt{};
 int lockDepth = 0;
 SDL_AudioDeviceID lockedDevice = 0;
@@ -75,10 +76,9 @@ bool openDevice() {
     lastFillFrames.store(0);
     // Straight to the sound server where there is one: SDL's layer over it wakes several
     // times a buffer, we once.
-    if (pulseWanted() && pulseOpen(openFormat, kBufferSamples, fillBuffer)) {
+    if (pulseWanted() && pulseOpen(openFormat, fillBuffer)) {
         viaPulse = true;
         silenceByte.store(openFormat.bitsPerSample == 8 ? 0x80 : 0);
-        deviceBufferFrames.store(kBufferSamples);
         return true;
     }
     viaPulse = false;
@@ -213,6 +213,13 @@ std::uint32_t hostAudioLatencyFrames() {
                               openFormat.rateHz);
 }
 
+std::uint32_t audioOutputAheadFrames() {
+    if (viaPulse) {
+        return pulseAheadFrames();
+    }
+    return 2 * deviceBufferFrames.load(); // the device's buffer and the one being filled
+}
+
 void audioCloseForGood() {
     hostAudioClose();
     closeDevice();
@@ -268,7 +275,22 @@ void audioHandleEvent(const SDL_Event& event) {
     }
 }
 
+// SDL's device holds a buffer or two, heard soon enough; our own stream to the server holds
+// more, so a song key is heard at once only if the rest goes.
+void hostAudioDiscardAhead() {
+    discardAhead = true;
+}
+
 void audioService() {
+    if (discardAhead && lockDepth == 0) {
+        discardAhead = false;
+        if (wanted && viaPulse) {
+            pulseLockFill(); // no fill of the new music comes in between the two
+            recordingOutputDiscarded();
+            pulseDiscardQueued();
+            pulseUnlockFill();
+        }
+    }
     if (parked && lockDepth == 0 &&
         (HostClock::now() >= parkedUntil || (viaPulse && pulseLost()))) {
         closeDevice();

@@ -22,5 +22,7 @@ std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferF
                                  double secondsSinceFill, std::uint32_t rateHz);
 // The format the output plays now; nothing while it is closed.
 std::optional<AudioFormat> audioOutputFormat();
+// The most the output is given ahead of the speaker, in sample frames.
+std::uint32_t audioOutputAheadFrames();
 // Closes the output device now, a device kept open for a quick reopen too (the run's end).
 void audioCloseForGood();

@@ -10,12 +10,22 @@
 
 namespace {
 
+// From the mix to the speaker about 186 ms in all (the server keeps about a quarter of it for
+// the sink), asked for 46 ms at a time. A song key does not wait for it: the kit drops what is
+// queued when a song starts. What the length costs is the lag of a volume step, and what it buys
+// is the wake-ups: at a quarter of it the program's audio thread costs 50% more and the server
+// twice as much. With the request half the total or more, the server leaves the sink next to
+// nothing and wakes every few hundred microseconds.
+constexpr pa_usec_t kStreamUs = 185'760;
+constexpr pa_usec_t kRequestUs = kStreamUs / 4;
+
 pa_threaded_mainloop* mainloop = nullptr;
 pa_context* context = nullptr;
 pa_stream* stream = nullptr;
 AudioFill filler = nullptr;
 std::size_t pieceBytes = 0;
 std::uint32_t rateHz = 0;
+std::uint32_t aheadFrames = 0;
 std::atomic<bool> lost{false};
 bool corked = false;
 // The main loop held for the kit (its lock is recursive, and the fill runs inside it).
@@ -90,7 +100,7 @@ bool pulseWanted() {
     return name == "pulseaudio" || name == "pulse";
 }
 
-bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill fill) {
+bool pulseOpen(const AudioFormat& format, AudioFill fill) {
     pulseClose();
     mainloop = pa_threaded_mainloop_new();
     if (mainloop == nullptr) {
@@ -98,8 +108,6 @@ bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill 
     }
     filler = fill;
     rateHz = format.rateHz;
-    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bitsPerSample / 8);
-    pieceBytes = std::size_t(bufferFrames) * frameBytes;
     lost.store(false);
     corked = false;
     latencyUs.store(0);
@@ -119,8 +127,9 @@ bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill 
             });
         }
     }
+    pa_sample_spec sampleFormat{};
+    pa_buffer_attr asked{};
     if (ready) {
-        pa_sample_spec sampleFormat{};
         sampleFormat.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
         sampleFormat.rate = format.rateHz;
         sampleFormat.channels = std::uint8_t(format.channels);
@@ -128,26 +137,28 @@ bool pulseOpen(const AudioFormat& format, std::uint32_t bufferFrames, AudioFill 
         ready = stream != nullptr;
     }
     if (ready) {
-        // Two buffers from the mix to the speaker in all, the server's own share with them, and
-        // half a buffer asked for at a time. With less for the sink the server wakes several
-        // times as often (twice the CPU at a tenth of a millisecond); with more, or whole
-        // buffers asked for, a new song is heard past 30 ms of its key.
-        const auto piece = std::uint32_t(pieceBytes);
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = 2 * piece;
-        attr.prebuf = piece / 2;
-        attr.minreq = piece / 2;
-        attr.fragsize = std::uint32_t(-1);
+        asked.maxlength = std::uint32_t(-1);
+        asked.tlength = std::uint32_t(pa_usec_to_bytes(kStreamUs, &sampleFormat));
+        asked.minreq = std::uint32_t(pa_usec_to_bytes(kRequestUs, &sampleFormat));
+        asked.prebuf = asked.minreq;
+        asked.fragsize = std::uint32_t(-1);
+        pieceBytes = asked.minreq; // the server asks for the first fill as the stream starts
         pa_stream_set_state_callback(stream, streamChanged, nullptr);
         pa_stream_set_write_callback(stream, streamWants, nullptr);
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
+        ready = pa_stream_connect_playback(stream, nullptr, &asked, flags, nullptr, nullptr) == 0 &&
                 waitFor([] {
                     const pa_stream_state_t state = pa_stream_get_state(stream);
                     return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
                 });
+    }
+    if (ready) {
+        // As the server settled them; what was asked for where it does not say.
+        const pa_buffer_attr* settled = pa_stream_get_buffer_attr(stream);
+        const pa_buffer_attr attr = settled != nullptr ? *settled : asked;
+        pieceBytes = attr.minreq;
+        aheadFrames = std::uint32_t((attr.tlength + attr.minreq) / pa_frame_size(&sampleFormat));
     }
     pa_threaded_mainloop_unlock(mainloop);
     if (!ready) {
@@ -207,6 +218,24 @@ void pulseCork(bool cork) {
     }
     pa_threaded_mainloop_unlock(mainloop);
     corked = cork;
+}
+
+void pulseDiscardQueued() {
+    if (stream == nullptr || corked) {
+        return;
+    }
+    pa_threaded_mainloop_lock(mainloop);
+    // The server drops what it holds, takes back from the sink what it can and asks for a whole
+    // stream's length again, which the fill mixes from the music as it now is.
+    if (pa_operation* flushed = pa_stream_flush(stream, nullptr, nullptr)) {
+        pa_operation_unref(flushed);
+    }
+    latencyReadNs.store(0); // unknown until the server's next account
+    pa_threaded_mainloop_unlock(mainloop);
+}
+
+std::uint32_t pulseAheadFrames() {
+    return aheadFrames;
 }
 
 bool pulseCorked() {

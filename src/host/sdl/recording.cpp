@@ -21,7 +21,8 @@
 
 namespace {
 
-// About a tenth of a second of sound may wait; beyond it the sound runs ahead of the pictures.
+// Beyond what the output is given ahead at once, about a tenth of a second of sound may wait;
+// more, and the sound runs ahead of the pictures.
 constexpr std::uint32_t kBacklogDivisor = 10;
 // While no tick comes (text mode) the output plays on; no more than this waits.
 constexpr std::size_t kMaxBacklogBytes = 1u << 20;
@@ -97,8 +98,9 @@ void takeTickSound(Recording& r) {
     const std::size_t frames = recordingTickFrames(r.ticks, format.rateHz);
     r.tickSound.assign(frames * r.frameBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
     const std::lock_guard lock(soundMutex);
-    const std::size_t drop = recordingFramesToDrop(soundBacklog.size() / r.frameBytes, frames,
-                                                   format.rateHz / kBacklogDivisor);
+    const std::size_t drop =
+        recordingFramesToDrop(soundBacklog.size() / r.frameBytes, frames,
+                              audioOutputAheadFrames() + format.rateHz / kBacklogDivisor);
     soundBacklog.erase(soundBacklog.begin(),
                        soundBacklog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
     const std::size_t bytes = std::min(soundBacklog.size(), r.tickSound.size());
@@ -160,6 +162,11 @@ void recordingStop() {
     }
     recording.reset();
     windowStatusChanged();
+}
+
+void recordingOutputDiscarded() {
+    const std::lock_guard lock(soundMutex);
+    soundBacklog.clear();
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {

@@ -11,6 +11,9 @@ void recordingToggle();
 void recordingFrame();
 // Finishes the recording going on, if any (the run ends).
 void recordingStop();
+// The output dropped what it had been given ahead: what the recording kept of it, not yet put
+// with a tick, goes too, and the sound given next belongs to the next tick.
+void recordingOutputDiscarded();
 // From the audio thread: bytes just given to the output, in its format.
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count);
 

@@ -193,6 +193,9 @@ std::uint32_t hostAudioLatencyFrames() {
     return 0;
 }
 
+// Nothing is mixed ahead of the tick that plays it.
+void hostAudioDiscardAhead() {}
+
 void hostAudioLock() {}
 
 void hostAudioUnlock() {}
