@@ -2,8 +2,10 @@
 // window shows it, Pause stands the run still and goes on, and the program sees none of them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
+#include "host/capture/video_output.h"
 #include "real_host_runner.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
@@ -127,6 +129,20 @@ class RealHostKeys : public ::testing::Test {
     std::string window_;
 };
 
+// Whether the running process has a file whose name holds part mapped (/proc/PID/maps).
+bool maps(pid_t pid, const std::string& part) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(in, line);) {
+        if (const std::size_t slash = line.find('/');
+            slash != std::string::npos && line.find(part, slash) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr const char* kVideoLibraries[] = {"libavcodec", "libavformat", "libavutil"};
+
 std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
     std::vector<std::uint8_t> bytes;
     if (png.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
@@ -216,8 +232,16 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
     xdotool("windowfocus --sync " + window_);
     std::this_thread::sleep_for(1s);
+    // FFmpeg comes in with the video plugin, at the first recording.
+    for (const char* library : kVideoLibraries) {
+        EXPECT_FALSE(maps(run_.pid(), library)) << library << " before any recording";
+    }
     xdotool("key ctrl+shift+F5");
     EXPECT_TRUE(titleBecomes("Vortelix - recording"));
+    for (const char* library : kVideoLibraries) {
+        EXPECT_TRUE(maps(run_.pid(), library)) << library << " while recording";
+    }
+    EXPECT_TRUE(maps(run_.pid(), "/vortelix-video.so"));
     std::this_thread::sleep_for(3s);
     xdotool("key ctrl+shift+F5");
     const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
@@ -247,6 +271,71 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     ASSERT_EQ(video.frames.size(), 1u);
     EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0002.mkv"));
+}
+
+// The program in a folder of its own: the video plugin is taken from where an install puts it,
+// relative to the program; without it a recording says where it looked, makes nothing, and the
+// run goes on.
+TEST_F(RealHostKeys, ARecordingTakesTheInstalledPluginOrSaysItIsMissing) {
+    struct Case {
+        const char* name;
+        bool pluginInstalled;
+    };
+    for (const Case c : {Case{"installed", true}, Case{"missing", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = makeTempDir();
+        fs::create_directories(root / "bin");
+        fs::copy_file(VORTELIX_PATH, root / "bin/vortelix");
+        const fs::path plugin =
+            (root / "bin" / VORTELIX_PLUGIN_FROM_BIN / kVideoPluginFile).lexically_normal();
+        if (c.pluginInstalled) {
+            fs::create_directories(plugin.parent_path());
+            fs::copy_file(VIDEO_PLUGIN_PATH, plugin);
+        }
+        fs::remove_all(pictures_);
+        ChildRun run;
+        ASSERT_TRUE(run.start((root / "bin/vortelix").string(), "", disk_->path(),
+                              server_.display(), {{"XDG_PICTURES_DIR", pictures_.string()}}));
+        window_ = waitForVortelixWindow(server_.display(), 60s);
+        ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+        xdotool("windowfocus --sync " + window_);
+        xdotool("key ctrl+shift+F5");
+        const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
+        const std::string said =
+            "vortelix: cannot record: the video plugin " + plugin.string() + " is missing\n";
+        if (c.pluginInstalled) {
+            EXPECT_TRUE(titleBecomes("Vortelix - recording"));
+            EXPECT_TRUE(maps(run.pid(), plugin.string()));
+            std::this_thread::sleep_for(1s);
+            xdotool("key ctrl+shift+F5");
+            EXPECT_TRUE(titleBecomes("Vortelix"));
+        } else {
+            for (int i = 0; i < 100 && readWholeFile(disk_->path() / "stderr.txt").find(said) ==
+                                           std::string::npos;
+                 ++i) {
+                std::this_thread::sleep_for(100ms);
+            }
+            EXPECT_NE(readWholeFile(disk_->path() / "stderr.txt").find(said), std::string::npos)
+                << readWholeFile(disk_->path() / "stderr.txt");
+            EXPECT_EQ(title(), "Vortelix");
+            for (const char* library : kVideoLibraries) {
+                EXPECT_FALSE(maps(run.pid(), library)) << library;
+            }
+        }
+        ASSERT_TRUE(run.signal(SIGTERM));
+        const std::optional<ChildExit> exit = run.wait(5s);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0) << readWholeFile(disk_->path() / "stderr.txt");
+        if (c.pluginInstalled) {
+            const DecodedVideo video = decodeVideo(file);
+            ASSERT_TRUE(video.opened) << video.error;
+            EXPECT_EQ(video.videoCodec, "ffv1");
+            EXPECT_GT(video.frameCount, 0u);
+        } else {
+            EXPECT_FALSE(fs::exists(pictures_)) << "nothing is made without the plugin";
+        }
+        fs::remove_all(root);
+    }
 }
 
 } // namespace

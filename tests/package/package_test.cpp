@@ -28,6 +28,7 @@ constexpr auto kWindowTimeout = 60s;
 constexpr auto kEndTimeout = 30s;
 constexpr auto kAnswerTimeout = 30s;
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr char kVideoPlugin[] = "usr/" VORTELIX_PLUGIN_DIR "/vortelix-video.so";
 
 bool haveTool(const std::string& name) {
     return !commandOutput("command -v " + name).empty();
@@ -114,8 +115,10 @@ class Package : public testing::Test {
 TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
     std::string depends;
     ASSERT_EQ(shell("dpkg-deb -f " + quoted(deb_) + " Depends", &depends), 0);
+    // FFmpeg's libraries through the video plugin alone: dpkg-shlibdeps reads it too.
     for (const char* library :
-         {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6"}) {
+         {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6",
+          "libavcodec", "libavformat", "libavutil"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     }
     std::string fields;
@@ -136,6 +139,11 @@ TEST_F(Package, LaysOutEverythingADesktopExpects) {
           "usr/share/doc/vortelix/copyright", "usr/share/doc/vortelix/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(staging(path))) << path;
     }
+    // The video plugin is a private module: in the package's own folder, not executable.
+    EXPECT_TRUE(fs::is_regular_file(staging(kVideoPlugin))) << kVideoPlugin;
+    EXPECT_EQ(fs::status(staging(kVideoPlugin)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     // A configuration a run in the build tree left is never packed.
     EXPECT_FALSE(fs::exists(staging("usr/share/vortelix/disk/VORTELIX.CFG")));
     EXPECT_EQ(std::distance(fs::directory_iterator(staging("usr/share/vortelix/disk")),
@@ -145,6 +153,19 @@ TEST_F(Package, LaysOutEverythingADesktopExpects) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const fs::path icon = staging("usr/share/icons/hicolor/" + name + "/apps/vortelix.png");
         EXPECT_EQ(pngSize(icon), std::make_pair(size, size)) << icon;
+    }
+}
+
+// Installed programs find their libraries where the system keeps them and their plugin from
+// their own place: no search path of the build tree is left in them.
+TEST_F(Package, NoInstalledFileCarriesARunPath) {
+    for (const char* path :
+         {"usr/bin/vortelix", "usr/bin/vortelix-lib", "usr/bin/vortelix-sim", kVideoPlugin}) {
+        std::string dynamic;
+        ASSERT_EQ(shell("readelf -d " + quoted(staging(path)), &dynamic), 0) << path;
+        EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << path;
+        EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << path << "\n" << dynamic;
+        EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << path << "\n" << dynamic;
     }
 }
 
@@ -282,6 +303,55 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
                                                        ".config/vortelix/VORTELIX.CFG"}));
     EXPECT_TRUE(fs::is_empty(empty));
     EXPECT_EQ(listing(root_ / "staging"), installed); // the installed disk is never written
+}
+
+// Ctrl+Shift+F5 twice in the installed program: the installed video plugin, found from the
+// program's place in the staging root, writes the recording.
+TEST_F(Package, TheInstalledProgramRecordsWithTheInstalledPlugin) {
+    VirtualServer server;
+    ASSERT_TRUE(server.start());
+    const fs::path home = root_ / "recording-home";
+    const fs::path work = root_ / "recording-run";
+    const fs::path pictures = root_ / "recording-pictures";
+    fs::create_directories(home / ".config/vortelix");
+    fs::create_directories(work);
+    std::ofstream(home / ".config/vortelix/VORTELIX.CFG", std::ios::binary) << kNoSoundConfig;
+    ChildRun run;
+    ASSERT_TRUE(run.start(staging("usr/bin/vortelix").string(), "", work, server.display(),
+                          {{"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                           {"XDG_PICTURES_DIR", pictures.string()}}));
+    const auto stderrText = [&] { return readWholeFile(work / "stderr.txt"); };
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << stderrText();
+    const auto xdotool = [&](const std::string& arguments) {
+        return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
+                             " 2>/dev/null");
+    };
+    const auto titleBecomes = [&](const std::string& wanted) {
+        for (auto waited = 0ms; waited < kAnswerTimeout; waited += 100ms) {
+            if (xdotool("getwindowname " + window) == wanted + "\n") {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    xdotool("windowfocus --sync " + window);
+    xdotool("key ctrl+shift+F5");
+    EXPECT_TRUE(titleBecomes("Vortelix - recording")) << stderrText();
+    std::this_thread::sleep_for(1s);
+    xdotool("key ctrl+shift+F5");
+    EXPECT_TRUE(titleBecomes("Vortelix")) << stderrText();
+    ASSERT_TRUE(run.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run.wait(kEndTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(stderrText(), "");
+    // A Matroska file begins with EBML's magic number.
+    const std::string recording = readWholeFile(pictures / "Vortelix/vortelix-0001.mkv");
+    EXPECT_EQ(recording.substr(0, 4), "\x1a\x45\xdf\xa3");
+    EXPECT_GT(recording.size(), 1000u);
 }
 
 } // namespace

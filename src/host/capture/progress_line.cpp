@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/capture/video_writer.h"
+#include "host/capture/video_output.h"
 
 namespace {
 

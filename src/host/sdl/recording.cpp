@@ -3,15 +3,19 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "host/capture/screen_image.h"
-#include "host/capture/video_writer.h"
+#include "host/capture/video_output.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/capture_folder.h"
+#include "host/sdl/video_plugin.h"
 #include "host/sdl/window_status.h"
 #include "pc/timer.h"
 
@@ -24,7 +28,7 @@ constexpr std::uint32_t kBacklogDivisor = 10;
 constexpr std::size_t kMaxBacklogBytes = 1u << 20;
 
 struct Recording {
-    VideoWriter writer;
+    std::unique_ptr<VideoOutput> writer;
     std::string file;
     std::optional<AudioFormat> sound;
     std::size_t frameBytes = 0;
@@ -45,26 +49,34 @@ void stopTaking() {
 }
 
 void failed() {
-    std::fprintf(stderr, "vortelix: %s\n", recording->writer.error().c_str());
+    std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
     stopTaking();
     recording.reset(); // the writer removes what it wrote
     windowStatusChanged();
 }
 
 void start() {
+    // The writer first: without it nothing is made, not even the capture folder.
+    std::string error;
+    std::unique_ptr<VideoOutput> writer = videoOutputNew(error);
+    if (writer == nullptr) {
+        std::fprintf(stderr, "vortelix: %s\n", error.c_str());
+        return;
+    }
     const std::filesystem::path file = nextCaptureFileHere("mkv");
     if (file.empty()) {
         return;
     }
     recording = std::make_unique<Recording>();
+    recording->writer = std::move(writer);
     recording->file = file.string();
     recording->sound = audioOutputFormat();
     if (recording->sound) {
         recording->frameBytes =
             std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
     }
-    if (!recording->writer.open(recording->file, 1) ||
-        !recording->writer.startTracks(recording->sound)) {
+    if (!recording->writer->open(recording->file, 1) ||
+        !recording->writer->startTracks(recording->sound)) {
         failed();
         return;
     }
@@ -133,8 +145,8 @@ void recordingFrame() {
     }
     const ScreenImage screen = screenImage();
     const std::size_t frames = r.frameBytes > 0 ? r.tickSound.size() / r.frameBytes : 0;
-    if (!r.writer.addFrame(screen.pixels.data(), screen.palette.data(), r.tickSound.data(),
-                           frames)) {
+    if (!r.writer->addFrame(screen.pixels.data(), screen.palette.data(), r.tickSound.data(),
+                            frames)) {
         failed();
     }
 }
@@ -144,7 +156,7 @@ void recordingStop() {
         return;
     }
     stopTaking();
-    if (!recording->writer.finish()) {
+    if (!recording->writer->finish()) {
         failed();
         return;
     }

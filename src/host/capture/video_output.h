@@ -1,0 +1,55 @@
+#pragma once
+// A lossless recording of the virtual display and its sound, as both hosts write it: FFV1 video
+// at 60000/1001 frames per second and FLAC sound in a Matroska file. The headless host links the
+// writer itself; the real host reaches it through the video plugin, so FFmpeg's libraries are
+// loaded only by a run that records.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/audio.h"
+
+constexpr int kCaptureWidth = 640;
+constexpr int kCaptureHeight = 480;
+constexpr std::size_t kCapturePixels = std::size_t{kCaptureWidth} * kCaptureHeight;
+constexpr int kVideoRateNumerator = 60000;
+constexpr int kVideoRateDenominator = 1001;
+constexpr int kMaxVideoScale = 8;
+
+class VideoOutput {
+  public:
+    virtual ~VideoOutput() = default; // an unfinished file is removed
+
+    // Creates the file under a temporary name beside path, for frames scaled by scale (1 to
+    // kMaxVideoScale, nearest neighbour). False with error() set when it cannot.
+    virtual bool open(const std::string& path, int scale) = 0;
+    // Before the first frame: the tracks, with a sound track in audio's rate and channels when
+    // audio is given. False with error() set.
+    virtual bool startTracks(std::optional<AudioFormat> audio) = 0;
+    virtual bool tracksStarted() const = 0;
+    // Open, and nothing has failed.
+    virtual bool good() const = 0;
+    // One frame: kCapturePixels colour indices row by row, shown through palette (256 x red,
+    // green, blue on the 0..255 scale), and the samples heard during it, interleaved in the
+    // track's format (sampleFrames of them; ignored without a sound track).
+    virtual bool addFrame(const std::uint8_t* pixels, const std::uint8_t* palette,
+                          const std::uint8_t* samples, std::size_t sampleFrames) = 0;
+    // Flushes the encoders, finishes the file (with a video track alone when no track was
+    // started) and gives it its name. False with error() set; then nothing is left under either
+    // name.
+    virtual bool finish() = 0;
+    // Removes the temporary file; nothing is left.
+    virtual void abandon() = 0;
+    virtual const std::string& error() const = 0;
+    virtual std::uint64_t framesWritten() const = 0;
+};
+
+// The video plugin: a module holding the writer and FFmpeg, with one C entry point.
+constexpr char kVideoPluginFile[] = "vortelix-video.so";
+constexpr char kVideoPluginEntry[] = "vortelixVideoOutputNew";
+// Raised whenever VideoOutput or AudioFormat changes, so a plugin from another build is refused
+// rather than called through a table it does not share.
+constexpr int kVideoPluginInterface = 1;
+// The entry point: a new writer the caller deletes, or null when interface is not the plugin's.
+using VideoPluginEntry = VideoOutput* (*)(int interface);

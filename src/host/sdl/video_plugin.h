@@ -1,0 +1,21 @@
+#pragma once
+// The recording writer, from the video plugin: loaded at the first recording, so a run that
+// records nothing maps none of FFmpeg's libraries. Main thread only.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/capture/video_output.h"
+
+// Where a program in programFolder finds the plugin: beside it (a build tree), else in
+// installedFromProgram, the install's plugin folder relative to the program's.
+std::filesystem::path videoPluginFileFor(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& installedFromProgram);
+// A new writer from the plugin in file, which is loaded the first time and stays for the run.
+// Null with error set to a line for the user when the file is missing, does not load, is no
+// video plugin or comes from another build.
+std::unique_ptr<VideoOutput> videoPluginOutput(const std::filesystem::path& file,
+                                               std::string& error);
+// The same from this program's own plugin, found from the program's file (/proc/self/exe),
+// never from the current folder or the environment.
+std::unique_ptr<VideoOutput> videoOutputNew(std::string& error);
