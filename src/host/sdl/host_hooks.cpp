@@ -112,6 +112,9 @@ void idleWhileClosing() {
     static bool windowHidden = false;
     if (!windowHidden) {
         recordingStop(); // what was recorded is kept; the blink that follows is not
+        // A look at the connection first: a server that went away with the close (a session
+        // ending) is noticed here, not waited for by the hide, which waits for the server's answer.
+        eventsPump();
         windowHide();
         windowHidden = true;
     }
