@@ -37,22 +37,15 @@ cleanup() {
 trap cleanup EXIT
 
 # A sound server of our own, nobody else's clients on it.
-. "$root/bench/private_sound_server.sh"
+. "$root/bench/private_servers.sh"
 startPrivateSoundServer "$work" || exit 1
 pids+=("$pulse")
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1920x1200x24 -nolisten tcp -fbdir "$work" \
-    >"$work/xvfb.log" 2>&1 &
-xserver=$!
+startPrivateXServer "$work" -fbdir "$work" || exit 1
 pids+=("$xserver")
-read -r -t 10 number <&"$displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number
 
 disk=$work/disk
-cp -r "$build/disk" "$disk"
-# Device 3 model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, mode 0 (16-bit stereo): no dialog.
-printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$disk/VORTELIX.CFG"
+copyDemoDisk "$build" "$disk"
 
 # The latency tool from this build, or the benchmark build of the tree this script is in.
 probe=$build/bench/host/bench_key_latency

@@ -17,7 +17,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-. bench/private_sound_server.sh
+. bench/private_servers.sh
 startPrivateSoundServer "$work" || exit 1
 SDL_AUDIODRIVER=pulseaudio "$tool" "$seconds" >"$work/reported.txt" &
 reporter=$!

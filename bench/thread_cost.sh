@@ -30,20 +30,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-. "$root/bench/private_sound_server.sh"
+. "$root/bench/private_servers.sh"
 startPrivateSoundServer "$work" || exit 1
 pids+=("$pulse")
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-read -r -t 10 number <&"$displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number
+startPrivateXServer "$work" || exit 1
+pids+=("$xserver")
 
 disk=$work/disk
-cp -r "$build/disk" "$disk"
-# Device 3 model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, mode 0 (16-bit stereo): no dialog.
-printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$disk/VORTELIX.CFG"
+copyDemoDisk "$build" "$disk"
 (cd "$disk" && SDL_AUDIODRIVER=pulseaudio exec "$build/vortelix" >"$work/vortelix.log" 2>&1) &
 program=$!
 pids+=("$program")
