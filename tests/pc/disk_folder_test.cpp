@@ -8,12 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "pc/disk_folder.h"
 #include "pc/dos_files.h"
 #include "pc/dos_names.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -52,35 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigFolderCase{"EmptyHomeVariable", nullptr, "", "~/.config/vortelix"}),
     [](const testing::TestParamInfo<ConfigFolderCase>& info) { return info.param.name; });
 
-// What a child process reports: its exit status and one line it wrote.
-struct ChildReport {
-    int status = -1;
-    std::string line;
-};
-
-// Runs body in a child, so its current folder, environment and user stay its own.
-ChildReport inChild(const std::function<std::string()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
+// Runs body in a child, so its current folder, environment and user stay its own; the line it
+// gives is what the child writes.
+ChildOutput inChild(const std::function<std::string()>& body) {
+    return runInChild([&] {
         const std::string line = body();
-        (void)!write(fds[1], line.data(), line.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildReport report;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
-        report.line.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    report.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return report;
+        return write(STDOUT_FILENO, line.data(), line.size()) == ssize_t(line.size()) ? 0 : 1;
+    });
 }
 
 class DiskFolderTest : public testing::Test {
@@ -141,7 +119,7 @@ TEST_P(DiskEnterRefusal, NamesTheFolderAndWritesNothing) {
         }
     }
     const std::vector<std::string> before = listing(root_);
-    const ChildReport report = inChild([&] {
+    const ChildOutput report = inChild([&] {
         std::string error;
         const bool entered = diskEnter(disk.string(), kNames, c.checkMarker, false, error);
         return std::string(entered ? "entered " : "refused ") + fs::current_path().string() + "|" +
@@ -149,10 +127,10 @@ TEST_P(DiskEnterRefusal, NamesTheFolderAndWritesNothing) {
     });
     ASSERT_EQ(report.status, 0);
     if (c.entered) {
-        EXPECT_EQ(report.line, "entered " + disk.string() + "|");
+        EXPECT_EQ(report.out, "entered " + disk.string() + "|");
     } else {
-        EXPECT_TRUE(report.line.starts_with("refused ")) << report.line;
-        const std::string error = report.line.substr(report.line.find('|') + 1);
+        EXPECT_TRUE(report.out.starts_with("refused ")) << report.out;
+        const std::string error = report.out.substr(report.out.find('|') + 1);
         EXPECT_TRUE(error.starts_with(disk.string() + ": ")) << error;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -205,7 +183,7 @@ TEST_P(ConfigPlacement, TheConfigLandsWhereTheUserCanWriteIt) {
                                   fs::perms::others_read | fs::perms::others_exec);
     }
     const std::vector<std::string> before = listing(root_);
-    const ChildReport report = inChild([&] {
+    const ChildOutput report = inChild([&] {
         // root may write any folder, so a read-only disk is entered as nobody.
         if (c.readOnlyDisk && geteuid() == 0 && setuid(kNobody) != 0) {
             return std::string("cannot become nobody");
@@ -239,19 +217,19 @@ TEST_P(ConfigPlacement, TheConfigLandsWhereTheUserCanWriteIt) {
     };
     switch (c.lands) {
     case Lands::InDisk:
-        EXPECT_EQ(report.line, "written");
+        EXPECT_EQ(report.out, "written");
         add({"disk/VORTELIX.CFG"});
         break;
     case Lands::InXdg:
-        EXPECT_EQ(report.line, "written");
+        EXPECT_EQ(report.out, "written");
         add({"xdg/vortelix", "xdg/vortelix/VORTELIX.CFG"});
         break;
     case Lands::InHomeConfig:
-        EXPECT_EQ(report.line, "written");
+        EXPECT_EQ(report.out, "written");
         add({"home/.config", "home/.config/vortelix", "home/.config/vortelix/VORTELIX.CFG"});
         break;
     case Lands::Refused:
-        EXPECT_TRUE(report.line.starts_with("create failed")) << report.line;
+        EXPECT_TRUE(report.out.starts_with("create failed")) << report.out;
         break;
     }
     EXPECT_EQ(listing(root_), expected);
@@ -294,11 +272,11 @@ TEST_F(DiskFolderTest, TheRunTakesTheNamedFolderElseTheCurrentDiskElseTheInstall
         {nullptr, empty, "", "."},
     };
     for (const auto& c : cases) {
-        const ChildReport report = inChild([&] {
+        const ChildOutput report = inChild([&] {
             fs::current_path(c.current);
             return diskChoose(c.argument, kNames, c.installed);
         });
-        EXPECT_EQ(report.line, c.expected) << c.current;
+        EXPECT_EQ(report.out, c.expected) << c.current;
     }
 }
 

@@ -16,40 +16,18 @@
 #include "pc/process.h"
 #include "pc/text_page.h"
 #include "pc/vectors.h"
+#include "support/child_process.h"
 
 namespace {
 
-struct ChildResult {
-    int status = -1;
-    std::string out;
-};
-
-// Runs body in a child process whose standard output is a pipe we read.
-ChildResult runChild(const std::function<void()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        adapterConfigure(AdapterParameters{}); // text mode, blank page, whatever the parent did
+// Runs body in a child in text mode with a blank page, whatever the parent did; 99 when body
+// returns without ending the process.
+ChildOutput runChild(const std::function<void()>& body) {
+    return runInChild([&] {
+        adapterConfigure(AdapterParameters{});
         body();
-        _exit(99);
-    }
-    close(fds[1]);
-    ChildResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
-        result.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+        return 99;
+    });
 }
 
 void writeStatus() {
@@ -75,7 +53,7 @@ void putExitPage() {
 }
 
 TEST(ProcessExit, RunsRoutinesNewestFirstThenShowsThePage) {
-    const ChildResult result = runChild([] {
+    const ChildOutput result = runChild([] {
         pcInitialise();
         processAtExit(writeFirst);
         processAtExit(writeSecond);
@@ -95,7 +73,7 @@ TEST(ProcessExit, StatusIsMinusOneBeforeExit) {
 }
 
 TEST(ProcessExit, BlankPageOrGraphicsModeShowsNothing) {
-    const ChildResult blank = runChild([] {
+    const ChildOutput blank = runChild([] {
         pcInitialise();
         Registers registers;
         registers.ax = kBiosSetVideoMode << 8 | kTextMode80x25;
@@ -105,7 +83,7 @@ TEST(ProcessExit, BlankPageOrGraphicsModeShowsNothing) {
     });
     EXPECT_EQ(blank.status, 0);
     EXPECT_EQ(blank.out, "message\n");
-    const ChildResult graphics = runChild([] {
+    const ChildOutput graphics = runChild([] {
         pcInitialise();
         textMemory()[0] = 'X';
         Registers registers;
@@ -119,7 +97,7 @@ TEST(ProcessExit, BlankPageOrGraphicsModeShowsNothing) {
 }
 
 TEST(ProcessExit, ExitInsideAnExitRoutineFinishesTheRest) {
-    const ChildResult result = runChild([] {
+    const ChildOutput result = runChild([] {
         pcInitialise();
         processAtExit(writeStatus);
         processAtExit(exitAgain);
@@ -131,7 +109,7 @@ TEST(ProcessExit, ExitInsideAnExitRoutineFinishesTheRest) {
 }
 
 TEST(ProcessHalt, RunsNoExitRoutine) {
-    const ChildResult result = runChild([] {
+    const ChildOutput result = runChild([] {
         pcInitialise();
         processAtExit(writeFirst);
         putExitPage();
@@ -208,7 +186,7 @@ TEST(DivideError, RoutineThatFaultsAgainHaltsOnce) {
 }
 
 TEST(Console, ClearWritesNothingToAPipe) {
-    const ChildResult result = runChild([] {
+    const ChildOutput result = runChild([] {
         consoleClear();
         consoleWrite("a");
         consoleWriteError("b");
@@ -219,8 +197,8 @@ TEST(Console, ClearWritesNothingToAPipe) {
 }
 
 // What body writes to a standard output that is a terminal (a pseudo-terminal we read).
-ChildResult runChildOnTerminal(const std::function<void()>& body) {
-    ChildResult result;
+ChildOutput runChildOnTerminal(const std::function<void()>& body) {
+    ChildOutput result;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -254,7 +232,7 @@ ChildResult runChildOnTerminal(const std::function<void()>& body) {
 }
 
 TEST(Console, TerminalGetsTheClearAndThePlacedPage) {
-    const ChildResult result = runChildOnTerminal([] {
+    const ChildOutput result = runChildOnTerminal([] {
         pcInitialise();
         consoleClear();
         consoleWrite("|");

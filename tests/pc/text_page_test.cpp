@@ -13,6 +13,7 @@
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/text_page.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -264,20 +265,9 @@ TEST(TextPage, ColoursAndPlacingFollowTheConsole) {
             waitpid(child, nullptr, 0);
             close(master);
         } else {
-            int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                dup2(fds[1], STDOUT_FILENO);
-                close(fds[0]);
-                close(fds[1]);
-                showPageInChild(c);
-            }
-            close(fds[1]);
-            out = readUntilEnd(fds[0]);
-            close(fds[0]);
-            waitpid(child, nullptr, 0);
+            const ChildOutput child = runInChild([&]() -> int { showPageInChild(c); });
+            ASSERT_EQ(child.status, 0);
+            out = child.out;
         }
         const std::string expected = renderTextPage(page, 23, 0, c.placed, c.colours);
         EXPECT_EQ(out, c.terminal && !c.placed ? withCrLf(expected) : expected);
