@@ -21,23 +21,13 @@ main_screen_from=22       # seconds: the intro lasts 1,028 frames (17.2 s)
 intro_frames=1028
 frames_per_minute=3596    # 60 s at 59.94 Hz
 
-for tool in pulseaudio pactl parec openmpt123 Xvfb xdotool hyperfine; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-done
+. "$root/bench/private_servers.sh"
+requireTools pulseaudio pactl parec openmpt123 Xvfb xdotool hyperfine
 [ -x "$build/vortelix" ] && [ -x "$build/vortelix-sim" ] && [ -f "$build/disk/$module" ] ||
     { echo "build $build first (vortelix, vortelix-sim and the demo disk)" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/vortelix-cost-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+startWorkspace cost
 
-# A sound server of our own, nobody else's clients on it.
-. "$root/bench/private_servers.sh"
 startPrivateSoundServer "$work" || exit 1
 pids+=("$pulse")
 

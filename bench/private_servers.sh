@@ -1,5 +1,28 @@
-# Sourced by the benchmark scripts: servers of our own, nobody else's clients on them, and a copy
-# of the demo disk that starts without the sound setup.
+# Sourced by the benchmark scripts: servers of our own, nobody else's clients on them, a copy of
+# the demo disk that starts without the sound setup, and the scripts' own upkeep.
+
+# requireTools TOOL...: ends the script with status 2, naming the first tool that is missing.
+requireTools() {
+    local tool
+    for tool; do
+        command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+    done
+}
+
+# startWorkspace NAME: a fresh folder as $work and an empty $pids; when the script exits, the
+# processes in $pids are ended and the folder removed.
+startWorkspace() {
+    work=$(mktemp -d "/tmp/vortelix-$1-XXXXXX")
+    pids=()
+    trap endWorkspace EXIT
+}
+
+endWorkspace() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
 
 # startPrivateSoundServer DIR: a PulseAudio (a null sink "out", the default) with its runtime
 # folder in DIR; points this shell's clients at it and sets $pulse to its pid. Fails when it does

@@ -15,22 +15,13 @@ build=$(cd "${1:-$root/build/bench}" && pwd)
 window=${2:-30}
 main_screen_from=25 # seconds: the intro lasts 1,028 frames (17.2 s)
 
-for tool in pulseaudio pactl Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-done
+. "$root/bench/private_servers.sh"
+requireTools pulseaudio pactl Xvfb xdotool
 [ -x "$build/vortelix" ] && [ -f "$build/disk/NEWS.MOD" ] ||
     { echo "build $build first (vortelix and the demo disk)" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/vortelix-threads-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+startWorkspace threads
 
-. "$root/bench/private_servers.sh"
 startPrivateSoundServer "$work" || exit 1
 pids+=("$pulse")
 

@@ -85,19 +85,17 @@ void waitForNextBoundary() {
             }
             return;
         }
+        looked = true; // each way below looks at the events before the deadline passes
         if (!windowExists()) {
-            looked = true;
             std::this_thread::sleep_until(deadline);
             eventsPump();
             continue;
         }
         const int descriptor = windowEventDescriptor();
         if (descriptor >= 0) {
-            looked = true; // the wait looks at the connection before it sleeps
             waitOnConnection(descriptor, deadline);
             continue;
         }
-        looked = true;
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, int(remaining.count())) != 0) {

@@ -9,6 +9,19 @@ ScreenConverter::ScreenConverter()
     runs_.reserve(kScreenHeight);
 }
 
+void widenSpan(int& first, int& end, int otherFirst, int otherEnd) {
+    if (otherEnd <= otherFirst) {
+        return;
+    }
+    if (end <= first) {
+        first = otherFirst;
+        end = otherEnd;
+        return;
+    }
+    first = std::min(first, otherFirst);
+    end = std::max(end, otherEnd);
+}
+
 void ScreenConverter::setLayout(PixelLayout layout) {
     layout_ = layout;
     valid_ = false;
@@ -142,13 +155,7 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
         }
         if (anyRecoloured && !everyRow && showsRecoloured(row)) {
             const auto [recolouredFirst, recolouredEnd] = columnsShowing(row, recolouredEntry);
-            if (end > first) {
-                first = std::min(first, recolouredFirst);
-                end = std::max(end, recolouredEnd);
-            } else {
-                first = recolouredFirst;
-                end = recolouredEnd;
-            }
+            widenSpan(first, end, recolouredFirst, recolouredEnd);
         }
         if (end <= first) {
             continue;
@@ -156,9 +163,9 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
         convertRow(row, first, end);
         RowRun* last = runs_.empty() ? nullptr : &runs_.back();
         if (last != nullptr && last->firstRow + last->rowCount == row) {
-            const int lastEnd = last->firstColumn + last->columnCount;
-            last->firstColumn = std::min(last->firstColumn, first);
-            last->columnCount = std::max(lastEnd, end) - last->firstColumn;
+            int lastEnd = last->firstColumn + last->columnCount;
+            widenSpan(last->firstColumn, lastEnd, first, end);
+            last->columnCount = lastEnd - last->firstColumn;
             ++last->rowCount;
         } else {
             runs_.push_back({row, 1, first, end - first});

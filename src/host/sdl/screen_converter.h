@@ -18,6 +18,10 @@ struct RowRun {
     int columnCount = kScreenWidth;
 };
 
+// Widens the span [first, end) to hold [otherFirst, otherEnd) as well; an empty span (end at
+// or before first) holds nothing.
+void widenSpan(int& first, int& end, int otherFirst, int otherEnd);
+
 // How a pixel's 32 bits hold its colour, as SDL names it (ARGB8888: 0xFFRRGGBB).
 enum class PixelLayout { Argb8888, Abgr8888 };
 

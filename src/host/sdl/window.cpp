@@ -195,28 +195,18 @@ RowRun rowsWrittenSince(std::uint64_t movesAtLook) {
         return {0, kScreenHeight};
     }
     const std::uint64_t pitch = adapterBytesPerScanLine();
-    RowRun rows = rowsUnderBankWindow(std::uint64_t{adapterWindowPosition(0)} *
-                                          adapterParameters().windowGranularityKb * 1024u,
-                                      pitch);
-    int end = rows.firstRow + rows.rowCount;
+    const RowRun now = rowsUnderBankWindow(std::uint64_t{adapterWindowPosition(0)} *
+                                               adapterParameters().windowGranularityKb * 1024u,
+                                           pitch);
+    int first = now.firstRow;
+    int end = now.firstRow + now.rowCount;
     for (std::size_t block = 0; block < kVideoBlocks; ++block) {
-        if (adapterBlockMappedUntil(block) <= movesAtLook) {
-            continue;
+        if (adapterBlockMappedUntil(block) > movesAtLook) {
+            const RowRun reached = rowsUnderBankWindow(block * kWindowBytes, pitch);
+            widenSpan(first, end, reached.firstRow, reached.firstRow + reached.rowCount);
         }
-        const RowRun reached = rowsUnderBankWindow(block * kWindowBytes, pitch);
-        if (reached.rowCount == 0) {
-            continue;
-        }
-        if (rows.rowCount == 0) {
-            rows.firstRow = reached.firstRow;
-            end = reached.firstRow + reached.rowCount;
-        } else {
-            rows.firstRow = std::min(rows.firstRow, reached.firstRow);
-            end = std::max(end, reached.firstRow + reached.rowCount);
-        }
-        rows.rowCount = end - rows.firstRow;
     }
-    return rows;
+    return end > first ? RowRun{first, end - first} : RowRun{0, 0};
 }
 
 PixelLayout textureLayoutFor(SDL_Renderer* target) {
