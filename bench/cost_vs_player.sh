@@ -20,6 +20,7 @@ module=NEWS.MOD           # what the intro and the main screen play
 main_screen_from=22       # seconds: the intro lasts 1,028 frames (17.2 s)
 intro_frames=1028
 frames_per_minute=3596    # 60 s at 59.94 Hz
+player_filter=1           # taps: the disk's Sound Blaster mixes from the nearest sample point
 
 . "$root/bench/private_servers.sh"
 requireTools pulseaudio pactl parec openmpt123 Xvfb xdotool hyperfine
@@ -89,7 +90,7 @@ for _ in $(seq 300); do [ -d "/proc/$program" ] || break; sleep 0.1; done
 kill -TERM "$program" 2>/dev/null || true
 
 # The module player on the same module, to the same server.
-openmpt123 --quiet --batch --repeat -1 "$disk/$module" \
+openmpt123 --quiet --batch --repeat -1 --filter "$player_filter" "$disk/$module" \
     </dev/null >"$work/openmpt123.out" 2>&1 &
 player=$!
 pids+=("$player")
@@ -132,7 +133,7 @@ seconds=$(awk -v b="$bytes" 'BEGIN { printf "%.3f", (b - 44) / 176400 }')
 cp "$disk/$module" "$work/player.mod"
 hyperfine --runs 5 --warmup 1 --export-json "$work/headless.json" --style none \
     -n vortelix-sim "cd '$disk' && '$build/vortelix-sim' --frames $frames --wav '$work/sim.wav' >/dev/null" \
-    -n openmpt123 "openmpt123 --quiet --render --force --end-time $seconds '$work/player.mod'" \
+    -n openmpt123 "openmpt123 --quiet --render --force --filter $player_filter --end-time $seconds '$work/player.mod'" \
     >/dev/null
 python3 - "$work/headless.json" "$seconds" <<'PY' 2>/dev/null || jq . "$work/headless.json"
 import json, sys

@@ -103,11 +103,13 @@ void BM_SimProcessAgainstOpenmpt(benchmark::State& state) {
         simCpu += runForCpu({VORTELIX_SIM_PATH, "--frames", std::to_string(closeTick), "--wav",
                              (disk.dir / "out.wav").string()},
                             disk.dir);
-        // The same module, the same length and format, through libopenmpt's own player.
-        openmptCpu += runForCpu({"openmpt123", "--quiet", "--render", "--force", "--no-float",
-                                 "--samplerate", "44100", "--repeat", "-1", "--end-time",
-                                 std::to_string(static_cast<int>(seconds + 0.5)), "NEWS.MOD"},
-                                disk.dir);
+        // The same module, the same length, format and resampling (the disk's Sound Blaster
+        // takes the nearest sample point), through libopenmpt's own player.
+        openmptCpu +=
+            runForCpu({"openmpt123", "--quiet", "--render", "--force", "--no-float", "--filter",
+                       "1", "--samplerate", "44100", "--repeat", "-1", "--end-time",
+                       std::to_string(static_cast<int>(seconds + 0.5)), "NEWS.MOD"},
+                      disk.dir);
     }
     auto n = static_cast<double>(state.iterations());
     state.counters["sim_cpu_s"] = simCpu / n;

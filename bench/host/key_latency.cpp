@@ -172,6 +172,8 @@ std::vector<float> songStart(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     openmpt::module module(bytes);
+    // Resampled as the disk's Sound Blaster mixes, from the nearest sample point.
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     std::vector<std::int16_t> stereo(kMatchFrames * 2);
     module.read_interleaved_stereo(kRate, kMatchFrames, stereo.data());
     std::vector<float> mono(kMatchFrames);

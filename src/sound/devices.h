@@ -17,6 +17,9 @@ struct SoundDevice {
     std::uint16_t ports[6];
     bool asksPort, asksIrq, asksDma, asksMixingRate, asksOutputMode;
     std::uint16_t outputModes; // the kOutput* bits it supports
+    // How its mixing resamples: 1 takes the nearest sample point, as the card-side software
+    // mixers do; 2 interpolates linearly between points, as the GF1's voices do.
+    int interpolationTaps;
 };
 
 // The devices by deviceNumber, in the order the setup offers them.

@@ -5,6 +5,7 @@
 #include "pc/vectors.h"
 #include "sound/config.h"
 #include "sound/device_choice.h"
+#include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
 #include "sound/sound.h"
@@ -46,6 +47,7 @@ void soundInit() {
         soundError(code);
     }
     mixerSetFormat(device.format);
+    playerSetInterpolation(soundDevices[device.deviceNumber].interpolationTaps);
     if (device.deviceNumber == kDeviceNoSound) {
         noSoundRateHz = device.format.rateHz;
         noSoundTimeLeft = 0;

@@ -1,6 +1,5 @@
 // The device's mixer: the player's output at the master volume, in the device's output format.
 #include <algorithm>
-#include <cmath>
 
 #include "pc/little_endian.h"
 #include "sound/kit.h"
@@ -17,9 +16,16 @@ std::uint16_t masterVolume = kFullVolume;
 float scratch[kChunkFrames * 2]; // guarded by kitMutex
 
 std::int16_t toSample16(float sample, std::uint16_t volume) {
-    const float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
-    const long value = std::lround(std::clamp(scaled, -32768.0f, 32767.0f));
-    return static_cast<std::int16_t>(value);
+    float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
+    if (!(scaled > -32768.0f)) {
+        scaled = scaled == scaled ? -32768.0f : 0.0f; // NaN is silence
+    } else if (scaled > 32767.0f) {
+        scaled = 32767.0f;
+    }
+    // Halves away from zero, as lround, without its call on every sample: a float plus a half
+    // is exact in double, and the conversion truncates.
+    const double rounded = double{scaled} + (scaled < 0.0f ? -0.5 : 0.5);
+    return static_cast<std::int16_t>(static_cast<int>(rounded));
 }
 
 // Renders frames at the output format into scratch, silence where the module gives nothing.

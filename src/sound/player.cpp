@@ -54,6 +54,7 @@ struct LiveModule {
 std::mutex mutex;
 std::vector<LiveModule> liveModules;
 Module* playing = nullptr;
+int interpolationTaps = 1; // the device's, guarded by mutex
 PlayerInfo playerInfo;
 PositionTimeline timeline; // of the playing song, guarded by mutex
 
@@ -122,6 +123,17 @@ std::uint16_t loadModule(const char* fileName, ModulePlayer* player, ModuleHandl
         return code;
     }
     return moduleFromImage(image.data(), image.size(), module);
+}
+
+// The device's resampling in place of libopenmpt's own choice for MODs (an 8-tap filter, or
+// Paula's output where the library emulates it); the caller holds the kit's lock.
+void applyResampling(openmpt::module_ext& player) {
+    player.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, interpolationTaps);
+    static constexpr const char* kAmigaResampler = "render.resampler.emulate_amiga";
+    const std::vector<std::string> ctls = player.get_ctls();
+    if (std::find(ctls.begin(), ctls.end(), kAmigaResampler) != ctls.end()) {
+        player.ctl_set_boolean(kAmigaResampler, false);
+    }
 }
 
 PlayedPosition currentPosition(openmpt::module_ext& player) {
@@ -210,6 +222,7 @@ std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/
     const KitLock lock;
     return guarded(kErrInvalidModule, [&]() -> std::uint16_t {
         module->record->player.set_position_order_row(0, 0);
+        applyResampling(module->record->player);
         playing = module;
         playerInfo = PlayerInfo{};
         timeline.startSong();
@@ -325,6 +338,17 @@ std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std
         return rendered;
     } catch (...) {
         return 0;
+    }
+}
+
+void playerSetInterpolation(int taps) {
+    const KitLock lock;
+    interpolationTaps = taps;
+    if (playing != nullptr) {
+        guarded(kErrUndefined, [&]() -> std::uint16_t {
+            applyResampling(playing->record->player);
+            return kErrOk;
+        });
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "kit_fixture.h"
@@ -20,10 +22,11 @@ struct ConvertCase {
 
 TEST(MixerConvert, VolumeScalesThenFormatConverts) {
     const ConvertCase cases[] = {
-        {0.0f, 64, 0, 128},     {1.0f, 64, 32767, 255},  {-1.0f, 64, -32767, 0},
-        {1.0f, 32, 16384, 192}, {-1.0f, 32, -16384, 64}, {0.5f, 64, 16384, 192},
-        {1.0f, 0, 0, 128},      {-0.25f, 64, -8192, 96}, {2.0f, 64, 32767, 255},
-        {-3.0f, 64, -32768, 0}, {1.0f, 1, 512, 130},     {0.001f, 64, 33, 128},
+        {0.0f, 64, 0, 128},      {1.0f, 64, 32767, 255},      {-1.0f, 64, -32767, 0},
+        {1.0f, 32, 16384, 192},  {-1.0f, 32, -16384, 64},     {0.5f, 64, 16384, 192},
+        {1.0f, 0, 0, 128},       {-0.25f, 64, -8192, 96},     {2.0f, 64, 32767, 255},
+        {-3.0f, 64, -32768, 0},  {1.0f, 1, 512, 130},         {0.001f, 64, 33, 128},
+        {-0.001f, 64, -33, 127}, {std::nanf(""), 64, 0, 128},
     };
     for (const ConvertCase& c : cases) {
         std::uint8_t out16[2] = {0xAA, 0xAA};
@@ -81,6 +84,42 @@ TEST_F(MixerTest, OutputFollowsTheMasterVolume) {
         loud += std::abs(f) > 1000 ? 1 : 0;
     }
     EXPECT_GT(loud, 100) << "the square wave is heard";
+}
+
+TEST_F(MixerTest, EachDeviceResamplesAsItsMixerDoes) {
+    // One channel of a looped square wave, pitched off the output rate: taking the nearest
+    // sample point keeps it square (two levels a side once the note's ramp is over);
+    // interpolating puts levels between them at every edge.
+    struct Case {
+        std::int16_t device;
+        bool square;
+    };
+    for (const Case c :
+         {Case{kDeviceSoundBlaster, true}, Case{kDeviceProAudioSpectrum, true},
+          Case{kDeviceWindowsSoundSystem, true}, Case{kDeviceGravisUltraSound, false}}) {
+        SCOPED_TRACE(c.device);
+        resetKit();
+        soundConfig.deviceNumber = c.device;
+        soundConfig.outputMode = 10; // 16-bit stereo
+        soundConfig.mixingRate = 22050;
+        soundInit();
+        ModuleHandle module = moduleLoad(
+            writeTemp("square.mod", buildMod({.noteChannels = 1})).c_str(), &modPlayer, nullptr);
+        ASSERT_EQ(modulePlay(module, 0), kErrOk);
+        fakeHostPull(4096); // past the ramp
+        const std::vector<std::uint8_t> out = fakeHostPull(8192);
+        std::set<std::int16_t> left;
+        for (std::size_t frame = 0; frame < out.size() / 4; ++frame) {
+            left.insert(sample16(out, 2 * frame));
+        }
+        if (c.square) {
+            EXPECT_EQ(left.size(), 2u);
+        } else {
+            EXPECT_GT(left.size(), 4u);
+        }
+        moduleFree(module);
+        soundClose();
+    }
 }
 
 TEST_F(MixerTest, VolumeIsKeptAcrossSongs) {
