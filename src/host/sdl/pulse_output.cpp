@@ -18,6 +18,10 @@ namespace {
 // nothing and wakes every few hundred microseconds.
 constexpr pa_usec_t kStreamUs = 185'760;
 constexpr pa_usec_t kRequestUs = kStreamUs / 4;
+// How old the server's account of the stream may grow; libpulse runs the stream's clock on from
+// the last one. Asked for after every write, as libpulse does by itself, it costs the audio
+// thread a second wake-up per request.
+constexpr std::int64_t kTimingAgeNs = 1'000'000'000;
 
 pa_threaded_mainloop* mainloop = nullptr;
 pa_context* context = nullptr;
@@ -33,6 +37,7 @@ pa_threaded_mainloop* heldLoop = nullptr;
 // The server's latency after the last write, and when it was read (steady clock, ns).
 std::atomic<std::int64_t> latencyUs{0};
 std::atomic<std::int64_t> latencyReadNs{0};
+std::int64_t timingAskedNs = 0; // under the main loop's lock
 
 std::int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -56,6 +61,14 @@ void streamChanged(pa_stream* s, void* /*userdata*/) {
     pa_threaded_mainloop_signal(mainloop, 0);
 }
 
+// The server's account of where the stream plays; the caller holds the main loop.
+void askForTiming(pa_stream* s) {
+    if (pa_operation* asked = pa_stream_update_timing_info(s, nullptr, nullptr)) {
+        pa_operation_unref(asked);
+        timingAskedNs = steadyNs();
+    }
+}
+
 // The server's thread, once it has room for a buffer.
 void streamWants(pa_stream* s, std::size_t bytes, void* /*userdata*/) {
     while (bytes > 0) {
@@ -72,9 +85,14 @@ void streamWants(pa_stream* s, std::size_t bytes, void* /*userdata*/) {
     }
     pa_usec_t usec = 0;
     int negative = 0;
-    if (pa_stream_get_latency(s, &usec, &negative) == 0) {
+    const std::int64_t now = steadyNs();
+    const bool known = pa_stream_get_latency(s, &usec, &negative) == 0;
+    if (known) {
         latencyUs.store(negative != 0 ? 0 : std::int64_t(usec));
-        latencyReadNs.store(steadyNs());
+        latencyReadNs.store(now);
+    }
+    if (!known || now - timingAskedNs >= kTimingAgeNs) {
+        askForTiming(s);
     }
 }
 
@@ -145,8 +163,8 @@ bool pulseOpen(const AudioFormat& format, AudioFill fill) {
         pieceBytes = asked.minreq; // the server asks for the first fill as the stream starts
         pa_stream_set_state_callback(stream, streamChanged, nullptr);
         pa_stream_set_write_callback(stream, streamWants, nullptr);
-        const auto flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        const auto flags =
+            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
         ready = pa_stream_connect_playback(stream, nullptr, &asked, flags, nullptr, nullptr) == 0 &&
                 waitFor([] {
                     const pa_stream_state_t state = pa_stream_get_state(stream);
@@ -216,6 +234,9 @@ void pulseCork(bool cork) {
     if (pa_operation* done = pa_stream_cork(stream, cork ? 1 : 0, nullptr, nullptr)) {
         pa_operation_unref(done);
     }
+    if (!cork) {
+        askForTiming(stream);
+    }
     pa_threaded_mainloop_unlock(mainloop);
     corked = cork;
 }
@@ -231,6 +252,7 @@ void pulseDiscardQueued() {
         pa_operation_unref(flushed);
     }
     latencyReadNs.store(0); // unknown until the server's next account
+    askForTiming(stream);
     pa_threaded_mainloop_unlock(mainloop);
 }
 
