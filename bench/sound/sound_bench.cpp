@@ -55,6 +55,22 @@ void mixFrame(benchmark::State& state) {
 }
 BENCHMARK(mixFrame)->Args({44100, 2, 16})->Args({22050, 1, 8})->Args({48000, 2, 16});
 
+// The player's floats at the master volume into the output format, a frame of 44,100 Hz stereo.
+void convertFrame(benchmark::State& state) {
+    constexpr std::size_t kSamples = 1472;
+    std::vector<float> samples(kSamples);
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        samples[i] = float(int(i * 37 % 200) - 100) / 90.0f; // some past full scale
+    }
+    const auto bits = static_cast<std::uint8_t>(state.range(0));
+    std::vector<std::uint8_t> out(kSamples * bits / 8);
+    for (auto _ : state) {
+        mixerConvert(samples.data(), kSamples, 48, bits, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(convertFrame)->Arg(16)->Arg(8);
+
 void noSoundFrame(benchmark::State& state) {
     const auto rateHz = static_cast<std::uint32_t>(state.range(0));
     mixerSetFormat(AudioFormat{rateHz, 1, 16});

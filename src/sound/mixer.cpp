@@ -1,5 +1,6 @@
 // The device's mixer: the player's output at the master volume, in the device's output format.
 #include <algorithm>
+#include <cmath>
 
 #include "pc/little_endian.h"
 #include "sound/kit.h"
@@ -10,22 +11,22 @@ constexpr std::uint16_t kFullVolume = 64;
 constexpr std::size_t kChunkFrames = 512;
 constexpr float kFullScale16 = 32767.0f;
 constexpr std::uint8_t kSilence8Bit = 0x80;
+constexpr std::size_t kConvertBlock = 256;
 
 AudioFormat outputFormat;
 std::uint16_t masterVolume = kFullVolume;
 float scratch[kChunkFrames * 2]; // guarded by kitMutex
 
+// Branch-free, so that the conversion loop below takes several samples at a time.
 std::int16_t toSample16(float sample, std::uint16_t volume) {
     float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
-    if (!(scaled > -32768.0f)) {
-        scaled = scaled == scaled ? -32768.0f : 0.0f; // NaN is silence
-    } else if (scaled > 32767.0f) {
-        scaled = 32767.0f;
-    }
+    scaled = scaled == scaled ? scaled : 0.0f; // NaN is silence
+    scaled = scaled > -32768.0f ? scaled : -32768.0f;
+    scaled = scaled < 32767.0f ? scaled : 32767.0f;
     // Halves away from zero, as lround, without its call on every sample: a float plus a half
     // is exact in double, and the conversion truncates.
-    const double rounded = double{scaled} + (scaled < 0.0f ? -0.5 : 0.5);
-    return static_cast<std::int16_t>(static_cast<int>(rounded));
+    const double wide = scaled;
+    return static_cast<std::int16_t>(static_cast<int>(wide + std::copysign(0.5, wide)));
 }
 
 // Renders frames at the output format into scratch, silence where the module gives nothing.
@@ -48,13 +49,21 @@ void mixerSetMasterVolume(std::uint16_t volume) {
 
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
                   std::uint8_t bitsPerSample, std::uint8_t* out) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int16_t sample = toSample16(samples[i], volume);
+    std::int16_t block[kConvertBlock];
+    for (std::size_t done = 0; done < count; done += kConvertBlock) {
+        const std::size_t n = std::min(kConvertBlock, count - done);
+        for (std::size_t i = 0; i < n; ++i) {
+            block[i] = toSample16(samples[done + i], volume);
+        }
         if (bitsPerSample == 8) {
             // The top byte, offset to unsigned: -32768 is 0, silence 128.
-            out[i] = static_cast<std::uint8_t>((sample + 32768) >> 8);
+            for (std::size_t i = 0; i < n; ++i) {
+                out[done + i] = static_cast<std::uint8_t>((block[i] + 32768) >> 8);
+            }
         } else {
-            writeLe16(out + 2 * i, static_cast<std::uint16_t>(sample));
+            for (std::size_t i = 0; i < n; ++i) {
+                writeLe16(out + 2 * (done + i), static_cast<std::uint16_t>(block[i]));
+            }
         }
     }
 }
