@@ -22,8 +22,7 @@ class KitLock {
 // Renders the playing module as interleaved floats (channels 1 or 2); the caller holds
 // kitMutex. Returns the frames rendered, 0 when nothing plays.
 std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std::size_t frames);
-// The device's resampling (its interpolationTaps) for the playing module and every one played
-// after it.
+// The device's resampling (its interpolationTaps) for every module played from now on.
 void playerSetInterpolation(int taps);
 // Ends playback; the modules stay loaded (soundClose).
 void playerHalt();

@@ -11,13 +11,13 @@ constexpr std::uint16_t kFullVolume = 64;
 constexpr std::size_t kChunkFrames = 512;
 constexpr float kFullScale16 = 32767.0f;
 constexpr std::uint8_t kSilence8Bit = 0x80;
+// Samples are rounded a block at a time, so the stores of either format take several at once.
 constexpr std::size_t kConvertBlock = 256;
 
 AudioFormat outputFormat;
 std::uint16_t masterVolume = kFullVolume;
 float scratch[kChunkFrames * 2]; // guarded by kitMutex
 
-// Branch-free, so that the conversion loop below takes several samples at a time.
 std::int16_t toSample16(float sample, std::uint16_t volume) {
     float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
     scaled = scaled == scaled ? scaled : 0.0f; // NaN is silence

@@ -343,13 +343,7 @@ std::size_t playerRender(std::uint32_t rateHz, int channels, float* samples, std
 
 void playerSetInterpolation(int taps) {
     const KitLock lock;
-    interpolationTaps = taps;
-    if (playing != nullptr) {
-        guarded(kErrUndefined, [&]() -> std::uint16_t {
-            applyResampling(playing->record->player);
-            return kErrOk;
-        });
-    }
+    interpolationTaps = taps; // taken by modulePlay: soundInit comes before any song plays
 }
 
 void playerHalt() {

@@ -45,9 +45,11 @@ std::int16_t sample16(const std::vector<std::uint8_t>& bytes, std::size_t index)
 
 class MixerTest : public KitTest {
   protected:
-    // Starts the Sound Blaster in outputMode and plays a fresh copy of the module.
-    ModuleHandle start(std::uint16_t outputMode, const ModLayout& layout = {}) {
-        soundConfig.deviceNumber = kDeviceSoundBlaster;
+    // Starts the device (the Sound Blaster unless named) in outputMode and plays a fresh copy of
+    // the module.
+    ModuleHandle start(std::uint16_t outputMode, const ModLayout& layout = {},
+                       std::int16_t device = kDeviceSoundBlaster) {
+        soundConfig.deviceNumber = device;
         soundConfig.outputMode = outputMode;
         soundConfig.mixingRate = 22050;
         soundInit();
@@ -99,14 +101,8 @@ TEST_F(MixerTest, EachDeviceResamplesAsItsMixerDoes) {
           Case{kDeviceWindowsSoundSystem, true}, Case{kDeviceGravisUltraSound, false}}) {
         SCOPED_TRACE(c.device);
         resetKit();
-        soundConfig.deviceNumber = c.device;
-        soundConfig.outputMode = 10; // 16-bit stereo
-        soundConfig.mixingRate = 22050;
-        soundInit();
-        ModuleHandle module = moduleLoad(
-            writeTemp("square.mod", buildMod({.noteChannels = 1})).c_str(), &modPlayer, nullptr);
-        ASSERT_EQ(modulePlay(module, 0), kErrOk);
-        fakeHostPull(4096); // past the ramp
+        ModuleHandle module = start(10, {.noteChannels = 1}, c.device); // 16-bit stereo
+        fakeHostPull(4096);                                             // past the ramp
         const std::vector<std::uint8_t> out = fakeHostPull(8192);
         std::set<std::int16_t> left;
         for (std::size_t frame = 0; frame < out.size() / 4; ++frame) {
