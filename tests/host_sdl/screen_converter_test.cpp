@@ -158,6 +158,10 @@ const ColumnStep kColumnSteps[] = {
      3,
      {{200, 1, 100, 301}}},
     {"a recoloured entry on rows outside the candidates too", {}, 2, {{10, 2, 5, 296}}},
+    {"the same entry recoloured twice in a row", {}, 3, {{200, 1, 100, 50}}},
+    {"and again", {}, 3, {{200, 1, 100, 50}}},
+    {"that entry written further along its row", {{500, 200, 3}}, -1, {{200, 1, 500, 1}}},
+    {"and recoloured again: the row's new columns count", {}, 3, {{200, 1, 100, 401}}},
 };
 
 // The pixels that do not show their index through the DAC (ARGB), worked out here.

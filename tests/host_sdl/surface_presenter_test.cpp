@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -216,6 +217,29 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
                 EXPECT_EQ(tuplesOf(changed), expectedRects(fit, rows, c.firstColumn, c.endColumn));
                 EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a change";
             }
+        }
+
+        // A cycling palette: entries shown a few pixels at a time on every row, recoloured a
+        // few at a time, again and again, once with a byte written as well; then a fade.
+        for (int step = 0; step < 7; ++step) {
+            SCOPED_TRACE("palette step " + std::to_string(step));
+            for (int entry = 7 + step % 3; entry < 9 + step % 3; ++entry) {
+                screen.dac[std::size_t(entry) * 3] = std::uint8_t(40 + step);
+            }
+            if (step == 4) {
+                screen.at(600, 333) = 7;
+            }
+            if (step == 6) {
+                for (std::uint8_t& component : screen.dac) {
+                    component = std::uint8_t(component / 2);
+                }
+            }
+            const std::vector<RowRun>& runs = converter.update(
+                screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
+            changed.clear();
+            targetDrawRows(target.view, fit, converter.pixels(), runs, changed);
+            EXPECT_FALSE(changed.empty());
+            EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
         }
     }
 }
