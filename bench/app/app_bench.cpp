@@ -18,6 +18,7 @@
 #include "host/sim/sim.h"
 #include "input/keyboard.h"
 #include "pc/timer.h"
+#include "sound/devices.h"
 #include "support/fixture_disk.h"
 #include "support/sim_runner.h"
 
@@ -107,7 +108,8 @@ void BM_SimProcessAgainstOpenmpt(benchmark::State& state) {
         // takes the nearest sample point), through libopenmpt's own player.
         openmptCpu +=
             runForCpu({"openmpt123", "--quiet", "--render", "--force", "--no-float", "--filter",
-                       "1", "--samplerate", "44100", "--repeat", "-1", "--end-time",
+                       std::to_string(soundDevices[kDeviceSoundBlaster].interpolationTaps),
+                       "--samplerate", "44100", "--repeat", "-1", "--end-time",
                        std::to_string(static_cast<int>(seconds + 0.5)), "NEWS.MOD"},
                       disk.dir);
     }

@@ -20,9 +20,7 @@ float scratch[kChunkFrames * 2]; // guarded by kitMutex
 
 std::int16_t toSample16(float sample, std::uint16_t volume) {
     float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
-    scaled = scaled == scaled ? scaled : 0.0f; // NaN is silence
-    scaled = scaled > -32768.0f ? scaled : -32768.0f;
-    scaled = scaled < 32767.0f ? scaled : 32767.0f;
+    scaled = std::isnan(scaled) ? 0.0f : std::clamp(scaled, -32768.0f, 32767.0f);
     // Halves away from zero, as lround, without its call on every sample: a float plus a half
     // is exact in double, and the conversion truncates.
     const double wide = scaled;
