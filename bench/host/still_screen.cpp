@@ -1,6 +1,7 @@
 // Shows one still picture on the real host for a number of frames (the first argument, 600 by
 // default), then leaves: what the host costs while nothing on the screen changes. Standard error
-// says whether the window is drawn through its surface or a renderer.
+// says whether the window is drawn through its surface or a renderer. The picture is drawn a
+// few frames in, after a black screen, so it reaches the window as the rows that changed.
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::uint16_t kGraphicsMode = 0x101;
 constexpr int kDefaultFrames = 600;
+constexpr int kRampAtTick = 3;
 
 volatile int ticks = 0;
 
@@ -38,23 +40,31 @@ int main(int argc, char** argv) {
     if (registers.ax != kVbeSuccess) {
         return 1;
     }
-    // A grey ramp over the first bank's rows (the top 102 rows); the rest stays colour 0.
+    // The grey ramp to come over the first bank's rows (the top 102 rows); the rest stays colour 0.
     outPort(kDacWriteIndex, 0);
     for (int entry = 0; entry < 64; ++entry) {
         for (int component = 0; component < 3; ++component) {
             outPort(kDacData, std::uint8_t(entry));
         }
     }
-    std::uint8_t* window = realModePointer(kVideoSegment, 0);
-    for (std::size_t offset = 0; window != nullptr && offset < 0x10000; ++offset) {
-        window[offset] = std::uint8_t((offset % 640) / 10);
-    }
     // Which way the window is drawn, for whoever measures it.
     std::fprintf(stderr, "presenting through the %s\n",
-                 windowPresentsThroughSurface() ? "window surface" : "renderer");
+                 windowSharesPixelsWithServer()   ? "window surface, shared with the X server"
+                 : windowPresentsThroughSurface() ? "window surface"
+                                                  : "renderer");
     setInterruptVector(kTimerVector, countTick);
     timerSynchroniseToDisplay(kDisplayPeriodTimerCounts);
+    // Drawn once the black screen has been shown whole, so it reaches the window as the rows
+    // that changed.
+    std::uint8_t* window = realModePointer(kVideoSegment, 0);
+    bool drawn = false;
     while (ticks < frames && !hostCloseRequested()) {
+        if (!drawn && ticks >= kRampAtTick) {
+            for (std::size_t offset = 0; window != nullptr && offset < 0x10000; ++offset) {
+                window[offset] = std::uint8_t((offset % 640) / 10);
+            }
+            drawn = true;
+        }
         hostIdle();
     }
     timerRestoreDefault();

@@ -22,11 +22,24 @@ namespace {
 constexpr int kDisplayNumberTimeoutMs = 20000;
 }
 
-bool VirtualServer::start(const fs::path& framebufferDirectory) {
+bool VirtualServer::start(const fs::path& framebufferDirectory,
+                          const std::vector<std::string>& extraArguments) {
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
     }
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> arguments = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                          "1920x1080x24", "-nolisten",  "tcp", "-noreset"};
+    if (!framebufferDirectory.empty()) {
+        arguments.insert(arguments.end(), {"-fbdir", framebufferDirectory.string()});
+    }
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
@@ -34,15 +47,7 @@ bool VirtualServer::start(const fs::path& framebufferDirectory) {
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        if (framebufferDirectory.empty()) {
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        } else {
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                   "-nolisten", "tcp", "-noreset", "-fbdir", framebufferDirectory.c_str(),
-                   static_cast<char*>(nullptr));
-        }
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -16,8 +16,10 @@ class VirtualServer {
   public:
     ~VirtualServer() { stop(); }
     // False when Xvfb is missing or does not start. With a directory, the screen's pixels are
-    // kept in a file there (Xvfb_screen0, XWD) that readScreen reads.
-    bool start(const std::filesystem::path& framebufferDirectory = {});
+    // kept in a file there (Xvfb_screen0, XWD) that readScreen reads. The extra arguments go to
+    // Xvfb as they are.
+    bool start(const std::filesystem::path& framebufferDirectory = {},
+               const std::vector<std::string>& extraArguments = {});
     void stop();
     const std::string& display() const { return display_; }
     pid_t pid() const { return pid_; }

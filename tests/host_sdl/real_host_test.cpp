@@ -442,14 +442,22 @@ int pictureMismatches(const ScreenImage& screen, const WindowGeometry& window) {
 
 struct PresenterCase {
     const char* name;
-    std::string renderDriver; // SDL_RENDER_DRIVER, when not empty
-    std::string says;         // the way the still screen reports
+    std::string renderDriver;                 // SDL_RENDER_DRIVER, when not empty
+    std::vector<std::string> serverArguments; // for Xvfb, beyond the usual
+    std::string says;                         // the way the still screen reports
 };
 
 const PresenterCase kPresenters[] = {
-    {"no GPU renderer: the window's own pixels", "", "presenting through the window surface"},
-    {"OpenGL asked for", "opengl", "presenting through the renderer"},
-    {"SDL's software renderer asked for", "software", "presenting through the renderer"},
+    {"no GPU renderer: the window's own pixels, shared with the server",
+     "",
+     {},
+     "presenting through the window surface, shared with the X server\n"},
+    {"no GPU renderer and a server that shares no memory: SDL's window surface",
+     "",
+     {"-extension", "MIT-SHM"},
+     "presenting through the window surface\n"},
+    {"OpenGL asked for", "opengl", {}, "presenting through the renderer\n"},
+    {"SDL's software renderer asked for", "software", {}, "presenting through the renderer\n"},
 };
 
 // What the window shows is the screen through the DAC, whichever way it is drawn: at the 2x it
@@ -461,13 +469,13 @@ TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
     char pattern[] = "/tmp/vortelix-fb-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path framebuffer = pattern;
-    VirtualServer pictureServer;
-    if (!pictureServer.start(framebuffer)) {
-        fs::remove_all(framebuffer);
-        GTEST_SKIP() << "Xvfb is needed";
-    }
     for (const PresenterCase& c : kPresenters) {
         SCOPED_TRACE(c.name);
+        VirtualServer pictureServer;
+        if (!pictureServer.start(framebuffer, c.serverArguments)) {
+            fs::remove_all(framebuffer);
+            GTEST_SKIP() << "Xvfb is needed";
+        }
         std::vector<std::pair<std::string, std::string>> environment;
         if (!c.renderDriver.empty()) {
             environment.emplace_back("SDL_RENDER_DRIVER", c.renderDriver);
@@ -496,8 +504,8 @@ TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
         EXPECT_EQ(exit->status, 0);
         EXPECT_NE(readWholeFile(framebuffer / "stderr.txt").find(c.says), std::string::npos)
             << readWholeFile(framebuffer / "stderr.txt");
+        pictureServer.stop();
     }
-    pictureServer.stop();
     fs::remove_all(framebuffer);
 }
 

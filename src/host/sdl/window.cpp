@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/text_screen.h"
 #include "host/sdl/x11_connection.h"
+#include "host/sdl/x11_window_image.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
@@ -34,6 +36,9 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Presenter presenter = Presenter::Renderer;
+// The window's pixels shared with its X server, sent without waiting; SDL's window surface
+// where there is none.
+std::unique_ptr<X11WindowImage> sharedImage;
 SDL_Surface* drawnSurface = nullptr; // the window surface last drawn, and its size
 int drawnWidth = 0;
 int drawnHeight = 0;
@@ -138,6 +143,14 @@ SDL_Window* createWindow(int scale) {
 
 // The window's own pixels, when their format takes the converter's words as they are.
 bool startSurface() {
+    sharedImage = X11WindowImage::open(window);
+    if (sharedImage) {
+        setLayout(sharedImage->layout());
+        presenter = Presenter::Surface;
+        drawnSurface = nullptr;
+        redrawNeeded = true;
+        return true;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) {
         return false;
@@ -283,6 +296,7 @@ void forgetLostWindow() {
     }
     texture = nullptr;
     renderer = nullptr;
+    sharedImage.reset();
     window = nullptr;
     drawnSurface = nullptr;
     presenter = Presenter::Renderer;
@@ -398,6 +412,7 @@ void windowDestroy() {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
+    sharedImage.reset();
     if (window != nullptr) {
         SDL_DestroyWindow(window); // its surface with it
         window = nullptr;
@@ -482,10 +497,51 @@ void presentThroughRenderer(const std::vector<RowRun>& runs) {
     redrawNeeded = false;
 }
 
+// Draws what changed (everything, when whole) into the target's pixels, and the parts of them to
+// send into changedRects.
+void drawIntoTarget(const PixelTarget& target, PixelLayout layout, bool whole,
+                    const std::vector<RowRun>& runs) {
+    const std::vector<RowRun>* rows = &runs;
+    if (layout != converter().layout()) {
+        setLayout(layout);
+        rows = textShown ? &textRenderer().update(textPicture)
+                         : &converter().update(videoMemory(), kVideoMemoryBytes,
+                                               adapterBytesPerScanLine(), dacTable());
+    }
+    const ViewportRect fit = fitScreen(target.width, target.height);
+    changedRects.clear();
+    if (whole) {
+        targetClear(target);
+        targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
+    } else {
+        targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
+    }
+}
+
+void presentThroughSharedImage(const std::vector<RowRun>& runs, bool wholeRedrawNeeded) {
+    bool remade = false;
+    const std::optional<PixelTarget> target = sharedImage->pixels(remade);
+    if (!target) {
+        return;
+    }
+    const bool whole = wholeRedrawNeeded || remade;
+    drawIntoTarget(*target, sharedImage->layout(), whole, runs);
+    if (whole) {
+        sharedImage->sendAll();
+    } else if (!changedRects.empty()) {
+        sharedImage->send(changedRects);
+    }
+    redrawNeeded = false;
+}
+
 void presentThroughSurface(const std::vector<RowRun>& runs) {
     const bool wholeRedrawNeeded = redrawNeeded;
     // Until a present succeeds, the rows converted meanwhile are drawn by a whole redraw.
     redrawNeeded = true;
+    if (sharedImage) {
+        presentThroughSharedImage(runs, wholeRedrawNeeded);
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window); // made again after a resize
     if (surface == nullptr) {
         return;
@@ -496,26 +552,12 @@ void presentThroughSurface(const std::vector<RowRun>& runs) {
     }
     const bool whole = wholeRedrawNeeded || surface != drawnSurface || surface->w != drawnWidth ||
                        surface->h != drawnHeight;
-    const std::vector<RowRun>* rows = &runs;
-    if (*layout != converter().layout()) {
-        setLayout(*layout);
-        rows = textShown ? &textRenderer().update(textPicture)
-                         : &converter().update(videoMemory(), kVideoMemoryBytes,
-                                               adapterBytesPerScanLine(), dacTable());
-    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
     }
     const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
                              surface->pitch};
-    const ViewportRect fit = fitScreen(surface->w, surface->h);
-    changedRects.clear();
-    if (whole) {
-        targetClear(target);
-        targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
-    } else {
-        targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
-    }
+    drawIntoTarget(target, *layout, whole, runs);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
@@ -591,4 +633,8 @@ void windowPresentIfChanged() {
 
 bool windowPresentsThroughSurface() {
     return window != nullptr && presenter == Presenter::Surface;
+}
+
+bool windowSharesPixelsWithServer() {
+    return window != nullptr && presenter == Presenter::Surface && sharedImage != nullptr;
 }

@@ -63,6 +63,8 @@ bool windowEventsPending();
 bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
 bool windowPresentsThroughSurface();
+// Whether those pixels are in memory shared with the X server (sent without waiting for it).
+bool windowSharesPixelsWithServer();
 
 // The pixel layout the renderer's textures take fastest (the texture's SDL format).
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);

@@ -1,0 +1,41 @@
+#pragma once
+// The window's pixels in memory shared with its X server. SDL's window surface waits for the
+// server's answer after every update, a second wake-up each frame that shows something; this
+// one only sends. The server reads the pixels when it gets to the request, so a later change
+// may already be in them: it is sent too, and what the window shows in the end is the last.
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/sdl/screen_converter.h"
+#include "host/sdl/surface_presenter.h"
+
+class X11WindowImage {
+  public:
+    // Nothing where the window is not on X, its visual does not take 32-bit words in one of the
+    // converter's layouts, or the server cannot share memory with this program.
+    static std::unique_ptr<X11WindowImage> open(SDL_Window* window);
+    ~X11WindowImage();
+    X11WindowImage(const X11WindowImage&) = delete;
+    X11WindowImage& operator=(const X11WindowImage&) = delete;
+
+    // The pixels at the window's size now, made again when that changed (then everything in
+    // them is to be drawn); nothing when they cannot be had at this size.
+    std::optional<PixelTarget> pixels(bool& remade);
+    PixelLayout layout() const { return layout_; }
+    // Sends these parts of the pixels to the window, and does not wait.
+    void send(const std::vector<SDL_Rect>& rects);
+    // Sends all of them.
+    void sendAll();
+
+    struct Connection; // the display, window, visual and drawing context
+
+  private:
+    X11WindowImage() = default;
+    void release();
+
+    std::unique_ptr<Connection> x_;
+    PixelLayout layout_ = PixelLayout::Argb8888;
+};
