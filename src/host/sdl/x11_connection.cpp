@@ -5,6 +5,14 @@
 
 namespace {
 
+// How far the connection had sent and read at the last look.
+struct ConnectionMark {
+    Display* display = nullptr;
+    unsigned long nextRequest = 0;
+    unsigned long lastRead = 0;
+};
+ConnectionMark lastLook;
+
 Display* displayOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -13,6 +21,17 @@ Display* displayOf(SDL_Window* window) {
         return nullptr;
     }
     return info.info.x11.display;
+}
+
+void markLooked(Display* display) {
+    lastLook = {display, NextRequest(display), LastKnownRequestProcessed(display)};
+}
+
+// A request made, or a reply or event read (a reply Xlib waited for reads the events before it
+// into a queue the descriptor no longer shows).
+bool movedSinceLook(Display* display) {
+    return lastLook.display != display || lastLook.nextRequest != NextRequest(display) ||
+           lastLook.lastRead != LastKnownRequestProcessed(display);
 }
 
 } // namespace
@@ -24,7 +43,18 @@ int x11ConnectionDescriptor(SDL_Window* window) {
 
 bool x11EventsPending(SDL_Window* window) {
     Display* display = displayOf(window);
-    // One read of the socket at most: events Xlib read earlier (while waiting for a reply) are
-    // in its queue, where a wait on the descriptor would not see them.
-    return display != nullptr && XEventsQueued(display, QueuedAfterFlush) > 0;
+    if (display == nullptr) {
+        return false;
+    }
+    if (!movedSinceLook(display)) {
+        return XEventsQueued(display, QueuedAlready) > 0;
+    }
+    const bool pending = XEventsQueued(display, QueuedAfterFlush) > 0;
+    markLooked(display);
+    return pending;
+}
+
+void x11Flush(Display* display) {
+    XEventsQueued(display, QueuedAfterFlush); // XFlush reads as well, without saying so
+    markLooked(display);
 }

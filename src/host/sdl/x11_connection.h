@@ -2,8 +2,14 @@
 // The X connection under an SDL window.
 #include <SDL.h>
 
+struct _XDisplay; // Xlib's Display
+
 // The descriptor the window's X connection reads from, or -1 when SDL drives it some other way.
 int x11ConnectionDescriptor(SDL_Window* window);
-// Sends what Xlib holds for the server and reads what the server has sent; whether events are
-// then queued for SDL to take (SDL_PumpEvents). False for a window on another video driver.
+// Whether events are queued for SDL to take (SDL_PumpEvents), with everything Xlib holds for the
+// server sent. The socket is read only when Xlib sent or read anything since the last look:
+// otherwise nothing can wait unsent, nor read but unseen, and a wait on the descriptor sees what
+// comes next. False for a window on another video driver.
 bool x11EventsPending(SDL_Window* window);
+// Sends what Xlib holds for the server and reads what came: a look, without its answer.
+void x11Flush(_XDisplay* display);

@@ -10,6 +10,7 @@
 #include <bit>
 
 #include "host/sdl/display_loss.h"
+#include "host/sdl/x11_connection.h"
 
 struct X11WindowImage::Connection {
     SDL_Window* sdlWindow = nullptr;
@@ -202,7 +203,7 @@ void X11WindowImage::send(const std::vector<SDL_Rect>& rects) {
         XShmPutImage(x_->display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
                      unsigned(rect.w), unsigned(rect.h), False);
     }
-    XFlush(x_->display);
+    x11Flush(x_->display);
 }
 
 void X11WindowImage::sendAll() {
