@@ -63,8 +63,12 @@ void waitOnConnection(int descriptor, HostClock::time_point deadline) {
         const timespec timeout{static_cast<std::time_t>(left.count() / 1'000'000'000),
                                static_cast<long>(left.count() % 1'000'000'000)};
         pollfd readable{descriptor, POLLIN, 0};
-        // Readable, or a signal (a close request) cut it short.
-        look = ppoll(&readable, 1, &timeout, nullptr) != 0;
+        const int ready = ppoll(&readable, 1, &timeout, nullptr);
+        if (ready > 0) {
+            eventsPump(); // the server sent something: read, or the descriptor stays readable
+        }
+        // Whatever woke the wait (a signal: a close request) is looked at.
+        look = ready != 0;
     }
     if (!hostCloseRequested()) {
         std::this_thread::sleep_until(deadline); // the display is gone: nothing more comes
