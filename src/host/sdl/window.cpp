@@ -522,6 +522,9 @@ void presentThroughSharedImage(const std::vector<RowRun>& runs, bool wholeRedraw
     bool remade = false;
     const std::optional<PixelTarget> target = sharedImage->pixels(remade);
     if (!target) {
+        // No shared pixels at the new size: SDL's window surface from the next present on, drawn
+        // whole, rather than a try at every frame.
+        sharedImage.reset();
         return;
     }
     const bool whole = wholeRedrawNeeded || remade;

@@ -53,7 +53,7 @@ void dropImage(X11WindowImage::Connection& x) {
         return;
     }
     if (!displayLost()) {
-        XSync(x.display, False); // the server is done with what it was sent
+        // Taken after every put sent before it; once answered, the server has let go.
         XShmDetach(x.display, &x.segment);
         XSync(x.display, False);
     }
