@@ -5,11 +5,10 @@
 
 namespace {
 
-// How far the connection had sent and read at the last look.
+// The display, and the number its next request would have, at the last look.
 struct ConnectionMark {
     Display* display = nullptr;
     unsigned long nextRequest = 0;
-    unsigned long lastRead = 0;
 };
 ConnectionMark lastLook;
 
@@ -24,14 +23,13 @@ Display* displayOf(SDL_Window* window) {
 }
 
 void markLooked(Display* display) {
-    lastLook = {display, NextRequest(display), LastKnownRequestProcessed(display)};
+    lastLook = {display, NextRequest(display)};
 }
 
-// A request made, or a reply or event read (a reply Xlib waited for reads the events before it
-// into a queue the descriptor no longer shows).
+// A request made: it may wait unsent, and a reply Xlib waited for reads the events before it into
+// a queue the descriptor no longer shows. Events read otherwise go to Xlib's queue.
 bool movedSinceLook(Display* display) {
-    return lastLook.display != display || lastLook.nextRequest != NextRequest(display) ||
-           lastLook.lastRead != LastKnownRequestProcessed(display);
+    return lastLook.display != display || lastLook.nextRequest != NextRequest(display);
 }
 
 } // namespace

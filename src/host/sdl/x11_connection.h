@@ -7,9 +7,9 @@ struct _XDisplay; // Xlib's Display
 // The descriptor the window's X connection reads from, or -1 when SDL drives it some other way.
 int x11ConnectionDescriptor(SDL_Window* window);
 // Whether events are queued for SDL to take (SDL_PumpEvents), with everything Xlib holds for the
-// server sent. The socket is read only when Xlib sent or read anything since the last look:
-// otherwise nothing can wait unsent, nor read but unseen, and a wait on the descriptor sees what
-// comes next. False for a window on another video driver.
+// server sent. The socket is read only when a request was made since the last look: otherwise
+// nothing can wait unsent, nor be read but unseen, and a wait on the descriptor sees what comes
+// next. False for a window on another video driver.
 bool x11EventsPending(SDL_Window* window);
 // Sends what Xlib holds for the server and reads what came: a look, without its answer.
 void x11Flush(_XDisplay* display);

@@ -1,0 +1,119 @@
+// The window's X connection under a real X server: a look before a wait sends what Xlib holds
+// and reports the events Xlib already read, however they came in.
+#include "host/sdl/x11_connection.h"
+
+// Before Xlib, whose macros (None, Bool) would rename gtest's own.
+#include <gtest/gtest.h>
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "real_host_runner.h"
+
+// SDL's video keeps a D-Bus connection for the process, and libdbus frees its last buffer only
+// at its own shutdown, which SDL does not call.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+constexpr int kReadableTimeoutMs = 5000;
+
+struct X11Window {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+X11Window x11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return {};
+    }
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// An SDL window on its own virtual server, with what its creation brought in taken.
+class X11Connection : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server_.start()) {
+            GTEST_SKIP() << "Xvfb is needed";
+        }
+        setenv("DISPLAY", server_.display().c_str(), 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("x11 connection", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        x_ = x11WindowOf(window_);
+        ASSERT_NE(x_.display, nullptr);
+        XSync(x_.display, False);
+        for (int pumps = 0; pumps < 100 && x11EventsPending(window_); ++pumps) {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        }
+        ASSERT_FALSE(x11EventsPending(window_));
+        other_ = XOpenDisplay(server_.display().c_str());
+        ASSERT_NE(other_, nullptr);
+    }
+
+    void TearDown() override {
+        if (other_ != nullptr) {
+            XCloseDisplay(other_);
+        }
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    VirtualServer server_;
+    SDL_Window* window_ = nullptr;
+    X11Window x_;
+    Display* other_ = nullptr; // a second client of the same server
+};
+
+TEST_F(X11Connection, AnEventReadOnTheWayToAReplyIsReported) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = x_.window;
+    message.xclient.message_type = XInternAtom(other_, "VORTELIX_TEST", False);
+    message.xclient.format = 32;
+    XSendEvent(other_, x_.window, False, NoEventMask, &message);
+    XFlush(other_);
+    pollfd readable{ConnectionNumber(x_.display), POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, kReadableTimeoutMs), 1);
+    // A round trip reads the event with the reply: the descriptor no longer shows it.
+    XSync(x_.display, False);
+    EXPECT_TRUE(x11EventsPending(window_));
+}
+
+TEST_F(X11Connection, ARequestMadeSinceTheLastLookIsSent) {
+    const Atom name = XInternAtom(x_.display, "VORTELIX_TEST", False);
+    XSync(x_.display, False);
+    ASSERT_FALSE(x11EventsPending(window_));
+    const unsigned char value[] = {1};
+    XChangeProperty(x_.display, x_.window, name, XA_CARDINAL, 8, PropModeReplace, value, 1);
+    x11EventsPending(window_);
+    // The other client sees the property only if the request left this one.
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other_, x_.window, name, 0, 1, False, AnyPropertyType, &type,
+                                 &format, &items, &after, &data),
+              Success);
+    EXPECT_EQ(type, XA_CARDINAL);
+    EXPECT_EQ(items, 1u);
+    if (data != nullptr) {
+        XFree(data);
+    }
+}
+
+} // namespace
