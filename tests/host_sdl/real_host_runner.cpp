@@ -20,7 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kDisplayNumberTimeoutMs = 20000;
+
+// The words as execv takes them; they must outlive the call.
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
 }
+} // namespace
 
 bool VirtualServer::start(const fs::path& framebufferDirectory,
                           const std::vector<std::string>& extraArguments) {
@@ -35,11 +45,7 @@ bool VirtualServer::start(const fs::path& framebufferDirectory,
         arguments.insert(arguments.end(), {"-fbdir", framebufferDirectory.string()});
     }
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(arguments);
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
@@ -144,11 +150,7 @@ bool ChildRun::start(const std::string& program, const std::string& arguments,
         for (std::string word; split >> word;) {
             words.push_back(word);
         }
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = argvOf(words);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

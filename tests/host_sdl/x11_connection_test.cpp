@@ -5,7 +5,6 @@
 // Before Xlib, whose macros (None, Bool) would rename gtest's own.
 #include <gtest/gtest.h>
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -24,20 +23,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr int kReadableTimeoutMs = 5000;
-
-struct X11Window {
-    Display* display = nullptr;
-    Window window = 0;
-};
-
-X11Window x11WindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return {};
-    }
-    return {info.info.x11.display, info.info.x11.window};
-}
 
 // An SDL window on its own virtual server, with what its creation brought in taken.
 class X11Connection : public testing::Test {

@@ -1,12 +1,12 @@
 #include "host/sdl/display_loss.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
 #include <cstdio>
 
 #include "host/sdl/close_request.h"
+#include "host/sdl/x11_connection.h"
 
 namespace {
 
@@ -32,13 +32,11 @@ void onConnectionExit(Display*, void*) {
 } // namespace
 
 void displayLossWatch(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == watched) {
+    Display* display = x11WindowOf(window).display;
+    if (display == nullptr || display == watched) {
         return;
     }
-    watched = info.info.x11.display;
+    watched = display;
     XSetIOErrorHandler(onConnectionError);
     XSetIOErrorExitHandler(watched, onConnectionExit, nullptr);
 }

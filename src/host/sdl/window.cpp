@@ -639,5 +639,5 @@ bool windowPresentsThroughSurface() {
 }
 
 bool windowSharesPixelsWithServer() {
-    return window != nullptr && presenter == Presenter::Surface && sharedImage != nullptr;
+    return window != nullptr && sharedImage != nullptr;
 }

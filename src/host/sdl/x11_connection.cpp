@@ -13,13 +13,7 @@ struct ConnectionMark {
 ConnectionMark lastLook;
 
 Display* displayOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return nullptr;
-    }
-    return info.info.x11.display;
+    return x11WindowOf(window).display;
 }
 
 void markLooked(Display* display) {
@@ -33,6 +27,16 @@ bool movedSinceLook(Display* display) {
 }
 
 } // namespace
+
+X11Window x11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return {};
+    }
+    return {info.info.x11.display, info.info.x11.window};
+}
 
 int x11ConnectionDescriptor(SDL_Window* window) {
     Display* display = displayOf(window);

@@ -4,6 +4,13 @@
 
 struct _XDisplay; // Xlib's Display
 
+// The X display and window under an SDL window; a null display for a window on another video
+// driver.
+struct X11Window {
+    _XDisplay* display = nullptr;
+    unsigned long window = 0; // Xlib's Window
+};
+X11Window x11WindowOf(SDL_Window* window);
 // The descriptor the window's X connection reads from, or -1 when SDL drives it some other way.
 int x11ConnectionDescriptor(SDL_Window* window);
 // Whether events are queued for SDL to take (SDL_PumpEvents), with everything Xlib holds for the

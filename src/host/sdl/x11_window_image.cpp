@@ -1,6 +1,5 @@
 #include "host/sdl/x11_window_image.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -114,18 +113,13 @@ bool makeImage(X11WindowImage::Connection& x, int width, int height) {
 } // namespace
 
 std::unique_ptr<X11WindowImage> X11WindowImage::open(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || displayLost() || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return nullptr;
-    }
-    Display* display = info.info.x11.display;
-    if (XShmQueryExtension(display) == False) {
+    const X11Window on = x11WindowOf(window);
+    Display* display = on.display;
+    if (display == nullptr || displayLost() || XShmQueryExtension(display) == False) {
         return nullptr;
     }
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0 ||
+    if (XGetWindowAttributes(display, on.window, &attributes) == 0 ||
         attributes.visual == nullptr) {
         return nullptr;
     }
@@ -138,7 +132,7 @@ std::unique_ptr<X11WindowImage> X11WindowImage::open(SDL_Window* window) {
     Connection& x = *made->x_;
     x.sdlWindow = window;
     x.display = display;
-    x.window = info.info.x11.window;
+    x.window = on.window;
     x.visual = attributes.visual;
     x.depth = attributes.depth;
     made->layout_ = *layout;
@@ -159,10 +153,6 @@ std::unique_ptr<X11WindowImage> X11WindowImage::open(SDL_Window* window) {
 }
 
 X11WindowImage::~X11WindowImage() {
-    release();
-}
-
-void X11WindowImage::release() {
     if (!x_) {
         return;
     }
@@ -170,7 +160,6 @@ void X11WindowImage::release() {
     if (x_->gc != nullptr && !displayLost()) {
         XFreeGC(x_->display, x_->gc);
     }
-    x_.reset();
 }
 
 std::optional<PixelTarget> X11WindowImage::pixels(bool& remade) {

@@ -34,7 +34,6 @@ class X11WindowImage {
 
   private:
     X11WindowImage() = default;
-    void release();
 
     std::unique_ptr<Connection> x_;
     PixelLayout layout_ = PixelLayout::Argb8888;
