@@ -9,8 +9,10 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "real_host_runner.h"
 
@@ -23,6 +25,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr int kReadableTimeoutMs = 5000;
+constexpr int kPropertyAsks = 200; // 2 s
 
 // An SDL window on its own virtual server, with what its creation brought in taken.
 class X11Connection : public testing::Test {
@@ -85,15 +88,25 @@ TEST_F(X11Connection, ARequestMadeSinceTheLastLookIsSent) {
     const unsigned char value[] = {1};
     XChangeProperty(x_.display, x_.window, name, XA_CARDINAL, 8, PropModeReplace, value, 1);
     x11EventsPending(window_);
-    // The other client sees the property only if the request left this one.
+    // The other client sees the property only if the request left this one; the server may take
+    // the other client's question first, so it asks until it sees it or gives up.
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(other_, x_.window, name, 0, 1, False, AnyPropertyType, &type,
-                                 &format, &items, &after, &data),
-              Success);
+    for (int ask = 0; ask < kPropertyAsks && type == None; ++ask) {
+        if (data != nullptr) {
+            XFree(data);
+            data = nullptr;
+        }
+        if (ask > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(XGetWindowProperty(other_, x_.window, name, 0, 1, False, AnyPropertyType, &type,
+                                     &format, &items, &after, &data),
+                  Success);
+    }
     EXPECT_EQ(type, XA_CARDINAL);
     EXPECT_EQ(items, 1u);
     if (data != nullptr) {
