@@ -3,6 +3,7 @@
 // the display in DISPLAY, or its dummy driver without one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -172,6 +173,55 @@ void convertAndDrawAtTwiceTheSize(benchmark::State& state) {
     }
 }
 BENCHMARK(convertAndDrawAtTwiceTheSize)->Arg(480)->Arg(16)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The main screen while a line types: each letter turns the nine colours of the text ramp, which
+// the song titles and readout labels show in about a fifth of the pixels of a hundred rows.
+struct RampScreen : Frame {
+    static constexpr int kRampFirst = 80;
+    static constexpr int kRampSize = 9;
+    RampScreen() {
+        std::fill(video.begin(), video.end(), std::uint8_t{16});
+        for (int line = 0; line < 7; ++line) {
+            for (int row = 105 + line * 40; row < 105 + line * 40 + 15; ++row) {
+                for (int x = 80; x < 560; ++x) {
+                    const bool letters = x < 300 || x >= 370;
+                    if (letters && (x * 7 + row * 3) % 5 == 0) {
+                        video[std::size_t(row) * kScreenWidth + std::size_t(x)] =
+                            std::uint8_t(kRampFirst + (row - 105) % kRampSize);
+                    }
+                }
+            }
+        }
+    }
+    void turnRamp() {
+        std::uint8_t* ramp = dac.data() + kRampFirst * 3;
+        std::rotate(ramp, ramp + 3, ramp + kRampSize * 3);
+    }
+};
+
+// The ramp turned: converting the rows that show it and drawing them at 2x into window pixels.
+void turnTextRampAndDrawAtTwiceTheSize(benchmark::State& state) {
+    RampScreen frame;
+    ScreenConverter converter;
+    converter.update(frame.video.data(), frame.video.size(), kScreenWidth, frame.dac.data());
+    std::vector<std::uint32_t> pixels(std::size_t{2 * kScreenWidth} * 2 * kScreenHeight);
+    const PixelTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 2 * kScreenWidth,
+                             2 * kScreenHeight, 2 * kScreenWidth * 4};
+    const ViewportRect fit = fitScreen(target.width, target.height);
+    std::vector<SDL_Rect> changed;
+    const bool draw = state.range(0) != 0;
+    for (auto _ : state) {
+        frame.turnRamp();
+        const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,
+                                            frame.dac.data(), {0, 0});
+        if (draw) {
+            changed.clear();
+            targetDrawRows(target, fit, converter.pixels(), runs, changed, &converter);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(turnTextRampAndDrawAtTwiceTheSize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same number of bytes as the upload of `rows` converted rows, copied with memcpy.
 void memcpyOfTheSameBytes(benchmark::State& state) {

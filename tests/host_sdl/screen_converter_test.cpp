@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -206,6 +207,80 @@ TEST(ScreenConverter, GivesTheColumnsEachRunChangedIn) {
         const auto runs = rectsOf(converter.update(screen.video.data(), screen.video.size(), kPitch,
                                                    screen.dac.data(), candidates));
         EXPECT_EQ(runs, step.runs);
+        EXPECT_EQ(wrongPixels(screen, converter), 0) << "every pixel shows its colour";
+    }
+}
+
+// A ramp of nine entries turned one step at a time, as the typewriter does, among other
+// changes. Row 10 shows the ramp in a few columns and entry 5 once; row 11 shows the ramp once.
+struct RampStep {
+    const char* name;
+    std::vector<PixelWrite> writes;
+    std::vector<int> recolour; // entries given new colours; 80 alone turns the ramp
+    std::vector<int> sparse10;
+    std::vector<int> sparse11;
+};
+
+const RampStep kRampSteps[] = {
+    {"the ramp turns: only its pixels", {}, {80}, {3, 4, 100, 600}, {7}},
+    {"entry 5 too, on row 10 alone: kept with the ramp", {}, {5}, {3, 4, 100, 300, 600}, {}},
+    {"the ramp turns again: the kept columns", {}, {80}, {3, 4, 100, 300, 600}, {7}},
+    {"a byte of row 10 written as it turns: the row converts across",
+     {{200, 10, 83}},
+     {80},
+     {},
+     {7}},
+    {"the next turn: row 10 looked at again", {}, {80}, {3, 4, 100, 200, 600}, {7}},
+    {"a fade of every entry converts straight through", {}, {-1}, {}, {}},
+    {"and the ramp turns after it", {}, {80}, {3, 4, 100, 200, 600}, {7}},
+    {"seventeen entries at once are a fade",
+     {},
+     {5, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95},
+     {},
+     {}},
+};
+
+std::vector<int> sparseOf(const ScreenConverter& converter, int row) {
+    const std::span<const std::uint16_t> columns = converter.sparseColumns(row);
+    return std::vector<int>(columns.begin(), columns.end());
+}
+
+TEST(ScreenConverter, ATurningRampConvertsOnlyThePixelsThatShowIt) {
+    Screen screen;
+    for (int step = 0; step < 9; ++step) {
+        screen.setColour(80 + step, std::uint8_t(step * 7), 9, std::uint8_t(63 - step * 7));
+    }
+    screen.setColour(5, 1, 2, 3);
+    for (const PixelWrite& write : std::vector<PixelWrite>{
+             {3, 10, 80}, {4, 10, 81}, {100, 10, 82}, {300, 10, 5}, {600, 10, 88}, {7, 11, 84}}) {
+        screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+    }
+    ScreenConverter converter;
+    converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data());
+    int shade = 0;
+    for (const RampStep& step : kRampSteps) {
+        SCOPED_TRACE(step.name);
+        RowRun candidates{0, 0};
+        for (const PixelWrite& write : step.writes) {
+            screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+            candidates = {write.y, 1};
+        }
+        for (const int entry : step.recolour) {
+            if (entry == 80) {
+                std::uint8_t* ramp = screen.dac.data() + 80 * 3;
+                std::rotate(ramp, ramp + 3, ramp + 9 * 3);
+            } else if (entry < 0) {
+                for (std::uint8_t& component : screen.dac) {
+                    component = std::uint8_t((component + 1) % 64);
+                }
+            } else {
+                screen.setColour(entry, std::uint8_t(++shade), 0, 0);
+            }
+        }
+        converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data(),
+                         candidates);
+        EXPECT_EQ(sparseOf(converter, 10), step.sparse10);
+        EXPECT_EQ(sparseOf(converter, 11), step.sparse11);
         EXPECT_EQ(wrongPixels(screen, converter), 0) << "every pixel shows its colour";
     }
 }

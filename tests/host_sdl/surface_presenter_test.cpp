@@ -237,7 +237,8 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
             const std::vector<RowRun>& runs = converter.update(
                 screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
             changed.clear();
-            targetDrawRows(target.view, fit, converter.pixels(), runs, changed);
+            // With the converter: the rows it converted in a few columns are drawn in those.
+            targetDrawRows(target.view, fit, converter.pixels(), runs, changed, &converter);
             EXPECT_FALSE(changed.empty());
             EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
         }

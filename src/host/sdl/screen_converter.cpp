@@ -1,11 +1,22 @@
 #include "host/sdl/screen_converter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <tuple>
+
+namespace {
+
+// A recolour of at most this many entries converts the rows it shows in from where they show
+// them; a fade, which recolours most of them, converts the rows straight through.
+constexpr int kFewEntries = 16;
+
+} // namespace
 
 ScreenConverter::ScreenConverter()
     : shown_(std::size_t{kScreenWidth} * kScreenHeight),
-      pixels_(std::size_t{kScreenWidth} * kScreenHeight), rowEntries_(kScreenHeight) {
+      pixels_(std::size_t{kScreenWidth} * kScreenHeight), rowEntries_(kScreenHeight),
+      entryColumns_(kScreenHeight), sparse_(kScreenHeight, 0) {
     runs_.reserve(kScreenHeight);
 }
 
@@ -62,6 +73,58 @@ void ScreenConverter::noteRowEntries(int row) {
     for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
         entries[entry / 64] |= std::uint64_t{seen[entry]} << (entry % 64);
     }
+    entryColumns_[std::size_t(row)].valid = false;
+}
+
+std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recoloured) {
+    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
+    EntryColumns& kept = entryColumns_[std::size_t(row)];
+    bool covered = kept.valid;
+    for (std::size_t word = 0; word < recoloured.size(); ++word) {
+        covered = covered && (recoloured[word] & ~kept.entries[word]) == 0;
+    }
+    if (!covered) {
+        // The entries that turned before stay in while they are few: a ramp that turns one
+        // step at a time changes a different few of the same entries at each step.
+        EntrySet wanted = recoloured;
+        if (kept.valid) {
+            int count = 0;
+            for (std::size_t word = 0; word < wanted.size(); ++word) {
+                count += std::popcount(wanted[word] | kept.entries[word]);
+            }
+            if (count <= kFewEntries) {
+                for (std::size_t word = 0; word < wanted.size(); ++word) {
+                    wanted[word] |= kept.entries[word];
+                }
+            }
+        }
+        std::array<std::uint8_t, kDacEntries> wantedEntry{};
+        for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
+            wantedEntry[entry] = std::uint8_t((wanted[entry / 64] >> (entry % 64)) & 1u);
+        }
+        kept.valid = true;
+        kept.entries = wanted;
+        kept.columns.clear();
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (wantedEntry[indices[x]] != 0) {
+                kept.columns.push_back(std::uint16_t(x));
+            }
+        }
+    }
+    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
+    for (const std::uint16_t x : kept.columns) {
+        out[x] = colours_[indices[x]];
+    }
+    sparse_[std::size_t(row)] = 1;
+    return kept.columns.empty() ? std::pair{0, 0}
+                                : std::pair{int{kept.columns.front()}, kept.columns.back() + 1};
+}
+
+std::span<const std::uint16_t> ScreenConverter::sparseColumns(int row) const {
+    if (row < 0 || row >= kScreenHeight || sparse_[std::size_t(row)] == 0) {
+        return {};
+    }
+    return entryColumns_[std::size_t(row)].columns;
 }
 
 ScreenConverter::EntrySet ScreenConverter::takeDac(const std::uint8_t* dac) {
@@ -87,26 +150,38 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                                                    std::size_t videoBytes, std::size_t pitch,
                                                    const std::uint8_t* dac, RowRun candidates) {
     runs_.clear();
+    std::fill(sparse_.begin(), sparse_.end(), std::uint8_t{0});
     const bool everyRow = !valid_;
     EntrySet recoloured{};
     if (everyRow || std::memcmp(dac_.data(), dac, kDacBytes) != 0) {
         recoloured = takeDac(dac);
     }
     valid_ = true;
-    const bool anyRecoloured = (recoloured[0] | recoloured[1] | recoloured[2] | recoloured[3]) != 0;
+    int recolouredCount = 0;
+    for (const std::uint64_t word : recoloured) {
+        recolouredCount += std::popcount(word);
+    }
+    const bool anyRecoloured = recolouredCount > 0;
+    const bool fewRecoloured = recolouredCount <= kFewEntries;
     const auto showsRecoloured = [&](int row) {
         const EntrySet& entries = rowEntries_[std::size_t(row)];
         return ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
                 (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
     };
 
-    // The same entries a byte each, for looking them up pixel by pixel.
+    // The same entries a byte each, for looking them up pixel by pixel; made when first needed.
     std::array<std::uint8_t, kDacEntries> recolouredEntry{};
-    if (anyRecoloured) {
-        for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-            recolouredEntry[entry] = std::uint8_t((recoloured[entry / 64] >> (entry % 64)) & 1u);
+    bool recolouredEntryMade = false;
+    const auto recolouredEntries = [&]() -> const std::array<std::uint8_t, kDacEntries>& {
+        if (!recolouredEntryMade) {
+            for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
+                recolouredEntry[entry] =
+                    std::uint8_t((recoloured[entry / 64] >> (entry % 64)) & 1u);
+            }
+            recolouredEntryMade = true;
         }
-    }
+        return recolouredEntry;
+    };
 
     const int firstCandidate = std::clamp(candidates.firstRow, 0, int{kScreenHeight});
     const int endCandidate =
@@ -153,14 +228,23 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
         if (end > first) {
             noteRowEntries(row);
         }
+        bool converted = false;
         if (anyRecoloured && !everyRow && showsRecoloured(row)) {
-            const auto [recolouredFirst, recolouredEnd] = columnsShowing(row, recolouredEntry);
-            widenSpan(first, end, recolouredFirst, recolouredEnd);
+            if (fewRecoloured && end <= first) {
+                std::tie(first, end) = recolourRow(row, recoloured);
+                converted = true;
+            } else {
+                const auto [recolouredFirst, recolouredEnd] =
+                    columnsShowing(row, recolouredEntries());
+                widenSpan(first, end, recolouredFirst, recolouredEnd);
+            }
         }
         if (end <= first) {
             continue;
         }
-        convertRow(row, first, end);
+        if (!converted) {
+            convertRow(row, first, end);
+        }
         RowRun* last = runs_.empty() ? nullptr : &runs_.back();
         if (last != nullptr && last->firstRow + last->rowCount == row) {
             int lastEnd = last->firstColumn + last->columnCount;

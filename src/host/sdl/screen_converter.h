@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,10 @@ class ScreenConverter {
     void setLayout(PixelLayout layout);
     PixelLayout layout() const { return layout_; }
     const std::uint32_t* pixels() const { return pixels_.data(); }
+    // The columns the last update converted in a row whose bytes stayed as they were and whose
+    // colours changed: only pixels showing those entries, in order. Empty where the row was
+    // converted across its columns (or not at all); a row of a run is drawn whole there.
+    std::span<const std::uint16_t> sparseColumns(int row) const;
 
   private:
     // Which of the 256 entries a row shows, a bit each.
@@ -60,12 +65,25 @@ class ScreenConverter {
     void noteRowEntries(int row);
     // Takes the new DAC; gives the entries whose colour changed.
     EntrySet takeDac(const std::uint8_t* dac);
+    // Converts the pixels of a row (its bytes unchanged) that show one of the entries, from the
+    // row's kept list of where they are; gives the columns [first, end) they lie within.
+    std::pair<int, int> recolourRow(int row, const EntrySet& recoloured);
+
+    // Where a row shows a set of entries, kept while its bytes stay: a palette that turns the
+    // same few entries frame after frame converts those pixels alone, not all between them.
+    struct EntryColumns {
+        bool valid = false;
+        EntrySet entries{};
+        std::vector<std::uint16_t> columns;
+    };
 
     bool valid_ = false;
     PixelLayout layout_ = PixelLayout::Argb8888;
     std::vector<std::uint8_t> shown_;   // the indices last converted, kScreenWidth a row
     std::vector<std::uint32_t> pixels_; // what they look like through the DAC
     std::vector<EntrySet> rowEntries_;  // the entries each converted row shows
+    std::vector<EntryColumns> entryColumns_;
+    std::vector<std::uint8_t> sparse_; // rows the last update converted from their entry columns
     std::array<std::uint8_t, kDacBytes> dac_{};
     std::array<std::uint32_t, kDacEntries> colours_{};
     std::vector<RowRun> runs_;

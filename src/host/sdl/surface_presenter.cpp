@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -53,6 +54,26 @@ void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left
     }
 }
 
+// Draws the screen columns of a row that the converter converted alone, each where it shows in
+// the target columns [left, right).
+void drawColumns(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left, int right,
+                 std::span<const std::uint16_t> columns) {
+    if (fitWidth == 2 * kScreenWidth) {
+        for (const std::uint16_t x : columns) {
+            out[2 * x] = in[x];
+            out[2 * x + 1] = in[x];
+        }
+        return;
+    }
+    for (const std::uint16_t x : columns) {
+        const int first = std::max(left, firstTargetAtOrAfter(x, fitWidth, kScreenWidth));
+        const int end = std::min(right, firstTargetAtOrAfter(x + 1, fitWidth, kScreenWidth));
+        if (end > first) {
+            std::fill(out + first, out + end, in[x]);
+        }
+    }
+}
+
 } // namespace
 
 void targetClear(const PixelTarget& target) {
@@ -62,7 +83,8 @@ void targetClear(const PixelTarget& target) {
 }
 
 void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
-                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed) {
+                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed,
+                    const ScreenConverter* converted) {
     if (fit.width <= 0 || fit.height <= 0 || fit.x < 0 || fit.y < 0 ||
         fit.x + fit.width > target.width || fit.y + fit.height > target.height) {
         return;
@@ -84,7 +106,14 @@ void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const st
         for (int y = top; y < bottom; ++y) {
             const int row = int(std::int64_t(y) * kScreenHeight / fit.height);
             std::uint32_t* out = targetRow(target, fit.y + y) + fit.x;
-            if (row == drawnRow) {
+            const std::span<const std::uint16_t> columns = converted != nullptr
+                                                               ? converted->sparseColumns(row)
+                                                               : std::span<const std::uint16_t>{};
+            if (!columns.empty()) {
+                drawColumns(out, screen + std::size_t(row) * kScreenWidth, fit.width, left, right,
+                            columns);
+                drawnRow = -1; // the row above holds only the columns drawn
+            } else if (row == drawnRow) {
                 // A scaled-up row: the target row above holds the same pixels.
                 std::memcpy(out + left, targetRow(target, fit.y + y - 1) + fit.x + left,
                             std::size_t(right - left) * sizeof(std::uint32_t));

@@ -514,7 +514,8 @@ void drawIntoTarget(const PixelTarget& target, PixelLayout layout, bool whole,
         targetClear(target);
         targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
     } else {
-        targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
+        targetDrawRows(target, fit, shownPixels(), *rows, changedRects,
+                       textShown ? nullptr : &converter());
     }
 }
 
