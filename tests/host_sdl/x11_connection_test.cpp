@@ -41,11 +41,11 @@ class X11Connection : public testing::Test {
         x_ = x11WindowOf(window_);
         ASSERT_NE(x_.display, nullptr);
         XSync(x_.display, False);
-        for (int pumps = 0; pumps < 100 && x11EventsPending(window_); ++pumps) {
+        for (int pumps = 0; pumps < 100 && x11EventsPending(x_.display); ++pumps) {
             SDL_PumpEvents();
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
-        ASSERT_FALSE(x11EventsPending(window_));
+        ASSERT_FALSE(x11EventsPending(x_.display));
         other_ = XOpenDisplay(server_.display().c_str());
         ASSERT_NE(other_, nullptr);
     }
@@ -78,16 +78,16 @@ TEST_F(X11Connection, AnEventReadOnTheWayToAReplyIsReported) {
     ASSERT_EQ(poll(&readable, 1, kReadableTimeoutMs), 1);
     // A round trip reads the event with the reply: the descriptor no longer shows it.
     XSync(x_.display, False);
-    EXPECT_TRUE(x11EventsPending(window_));
+    EXPECT_TRUE(x11EventsPending(x_.display));
 }
 
 TEST_F(X11Connection, ARequestMadeSinceTheLastLookIsSent) {
     const Atom name = XInternAtom(x_.display, "VORTELIX_TEST", False);
     XSync(x_.display, False);
-    ASSERT_FALSE(x11EventsPending(window_));
+    ASSERT_FALSE(x11EventsPending(x_.display));
     const unsigned char value[] = {1};
     XChangeProperty(x_.display, x_.window, name, XA_CARDINAL, 8, PropModeReplace, value, 1);
-    x11EventsPending(window_);
+    x11EventsPending(x_.display);
     // The other client sees the property only if the request left this one; the server may take
     // the other client's question first, so it asks until it sees it or gives up.
     Atom type = None;

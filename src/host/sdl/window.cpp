@@ -611,12 +611,28 @@ void windowPresentText(const TextPicture& picture) {
     presentRows(textRenderer().update(textPicture));
 }
 
+namespace {
+
+// The X display under the window, asked of SDL once per window rather than at every frame's two
+// looks (SDL takes its video lock for each); every window of a run has SDL's one connection.
+_XDisplay* windowDisplay() {
+    static SDL_Window* askedFor = nullptr;
+    static _XDisplay* display = nullptr;
+    if (window != askedFor) {
+        display = x11WindowOf(window).display;
+        askedFor = window;
+    }
+    return display;
+}
+
+} // namespace
+
 int windowEventDescriptor() {
-    return window != nullptr ? x11ConnectionDescriptor(window) : -1;
+    return window != nullptr ? x11ConnectionDescriptor(windowDisplay()) : -1;
 }
 
 bool windowEventsPending() {
-    return window != nullptr && !displayLost() && x11EventsPending(window);
+    return window != nullptr && !displayLost() && x11EventsPending(windowDisplay());
 }
 
 bool windowShowsText() {

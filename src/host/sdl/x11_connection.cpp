@@ -12,10 +12,6 @@ struct ConnectionMark {
 };
 ConnectionMark lastLook;
 
-Display* displayOf(SDL_Window* window) {
-    return x11WindowOf(window).display;
-}
-
 void markLooked(Display* display) {
     lastLook = {display, NextRequest(display)};
 }
@@ -38,13 +34,11 @@ X11Window x11WindowOf(SDL_Window* window) {
     return {info.info.x11.display, info.info.x11.window};
 }
 
-int x11ConnectionDescriptor(SDL_Window* window) {
-    Display* display = displayOf(window);
+int x11ConnectionDescriptor(Display* display) {
     return display != nullptr ? ConnectionNumber(display) : -1;
 }
 
-bool x11EventsPending(SDL_Window* window) {
-    Display* display = displayOf(window);
+bool x11EventsPending(Display* display) {
     if (display == nullptr) {
         return false;
     }

@@ -11,12 +11,12 @@ struct X11Window {
     unsigned long window = 0; // Xlib's Window
 };
 X11Window x11WindowOf(SDL_Window* window);
-// The descriptor the window's X connection reads from, or -1 when SDL drives it some other way.
-int x11ConnectionDescriptor(SDL_Window* window);
+// The descriptor an X connection reads from, or -1 for none (a window SDL drives some other way).
+int x11ConnectionDescriptor(_XDisplay* display);
 // Whether events are queued for SDL to take (SDL_PumpEvents), with everything Xlib holds for the
 // server sent. The socket is read only when a request was made since the last look: otherwise
 // nothing can wait unsent, nor be read but unseen, and a wait on the descriptor sees what comes
-// next. False for a window on another video driver.
-bool x11EventsPending(SDL_Window* window);
+// next. False for no display (a window on another video driver).
+bool x11EventsPending(_XDisplay* display);
 // Sends what Xlib holds for the server and reads what came: a look, without its answer.
 void x11Flush(_XDisplay* display);
