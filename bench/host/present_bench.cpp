@@ -148,17 +148,23 @@ void compareUnchanged(benchmark::State& state) {
 }
 BENCHMARK(compareUnchanged)->Unit(benchmark::kMicrosecond);
 
+// A window's pixels in memory at 2x, as the surface presenter draws into them.
+struct WindowPixels {
+    std::vector<std::uint32_t> pixels =
+        std::vector<std::uint32_t>(std::size_t{2 * kScreenWidth} * 2 * kScreenHeight);
+    PixelTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 2 * kScreenWidth,
+                       2 * kScreenHeight, 2 * kScreenWidth * 4};
+    ViewportRect fit = fitScreen(target.width, target.height);
+    std::vector<SDL_Rect> changed;
+};
+
 // Without a GPU: the rows that changed converted and drawn at 2x into window pixels in memory.
 void convertAndDrawAtTwiceTheSize(benchmark::State& state) {
     const int rows = int(state.range(0));
     Frame frame;
     ScreenConverter converter;
     converter.update(frame.video.data(), frame.video.size(), kScreenWidth, frame.dac.data());
-    std::vector<std::uint32_t> pixels(std::size_t{2 * kScreenWidth} * 2 * kScreenHeight);
-    const PixelTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 2 * kScreenWidth,
-                             2 * kScreenHeight, 2 * kScreenWidth * 4};
-    const ViewportRect fit = fitScreen(target.width, target.height);
-    std::vector<SDL_Rect> changed;
+    WindowPixels window;
     std::uint8_t marker = 0;
     for (auto _ : state) {
         ++marker;
@@ -167,9 +173,9 @@ void convertAndDrawAtTwiceTheSize(benchmark::State& state) {
         }
         const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,
                                             frame.dac.data());
-        changed.clear();
-        targetDrawRows(target, fit, converter.pixels(), runs, changed);
-        benchmark::DoNotOptimize(pixels.data());
+        window.changed.clear();
+        targetDrawRows(window.target, window.fit, converter.pixels(), runs, window.changed);
+        benchmark::DoNotOptimize(window.pixels.data());
     }
 }
 BENCHMARK(convertAndDrawAtTwiceTheSize)->Arg(480)->Arg(16)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -204,21 +210,18 @@ void turnTextRampAndDrawAtTwiceTheSize(benchmark::State& state) {
     RampScreen frame;
     ScreenConverter converter;
     converter.update(frame.video.data(), frame.video.size(), kScreenWidth, frame.dac.data());
-    std::vector<std::uint32_t> pixels(std::size_t{2 * kScreenWidth} * 2 * kScreenHeight);
-    const PixelTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 2 * kScreenWidth,
-                             2 * kScreenHeight, 2 * kScreenWidth * 4};
-    const ViewportRect fit = fitScreen(target.width, target.height);
-    std::vector<SDL_Rect> changed;
+    WindowPixels window;
     const bool draw = state.range(0) != 0;
     for (auto _ : state) {
         frame.turnRamp();
         const auto& runs = converter.update(frame.video.data(), frame.video.size(), kScreenWidth,
                                             frame.dac.data(), {0, 0});
         if (draw) {
-            changed.clear();
-            targetDrawRows(target, fit, converter.pixels(), runs, changed, &converter);
+            window.changed.clear();
+            targetDrawRows(window.target, window.fit, converter.pixels(), runs, window.changed,
+                           &converter);
         }
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(window.pixels.data());
     }
 }
 BENCHMARK(turnTextRampAndDrawAtTwiceTheSize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
