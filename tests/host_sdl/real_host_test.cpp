@@ -29,6 +29,8 @@ using namespace std::chrono_literals;
 constexpr auto kWindowTimeout = 60s;
 // A run that ends the program's way after a close takes a blink; a normal one tens of seconds.
 constexpr auto kCloseTimeout = 5s;
+constexpr int kRecordingPieces = 5; // of two seconds each, at most, to hear the music
+constexpr int kMusicLevel = 1000;   // a loudest sample above it is the music, past its fade-in
 constexpr auto kNormalRunTimeout = 150s;
 constexpr int kExitCursorRow = 23; // where the exit page leaves the cursor
 
@@ -308,11 +310,24 @@ TEST_F(RealHost, MusicReachesAPulseAudioSink) {
         launch(programEnvironment);
         ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
             << "no window; stderr: " << errors();
+        // Two seconds at a time until the music is heard: the recorder may connect late on a
+        // loaded machine, and the intro's music fades in from silence.
         const fs::path heard = disk_->path() / "heard.raw";
-        commandOutput(shellEnvironment +
-                      "timeout 2 parec -d null.monitor --raw --format=s16le --rate=44100"
-                      " --channels=2 >'" +
-                      heard.string() + "' 2>/dev/null");
+        std::size_t recorded = 0;
+        int loudest = 0;
+        for (int piece = 0; piece < kRecordingPieces && loudest <= kMusicLevel; ++piece) {
+            commandOutput(shellEnvironment +
+                          "timeout 2 parec -d null.monitor --raw --format=s16le --rate=44100"
+                          " --channels=2 >'" +
+                          heard.string() + "' 2>/dev/null");
+            const std::string bytes = readWholeFile(heard);
+            recorded += bytes.size();
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                const auto sample = static_cast<std::int16_t>(
+                    readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
+                loudest = std::max(loudest, std::abs(int(sample)));
+            }
+        }
         std::istringstream status(readWholeFile("/proc/" + std::to_string(run_.pid()) + "/status"));
         int threads = 0;
         for (std::string line; std::getline(status, line);) {
@@ -331,15 +346,8 @@ TEST_F(RealHost, MusicReachesAPulseAudioSink) {
         EXPECT_NE(streams.find("application.name = \"Vortelix\""), std::string::npos);
         EXPECT_GE(threads, 1);
         EXPECT_LE(threads, 4) << "the program and the sound server's client at most";
-        const std::string bytes = readWholeFile(heard);
-        ASSERT_GT(bytes.size(), 4096u) << "nothing recorded from the sink";
-        int loudest = 0;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto sample = static_cast<std::int16_t>(
-                readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
-            loudest = std::max(loudest, std::abs(int(sample)));
-        }
-        EXPECT_GT(loudest, 1000) << "only silence reached the sink";
+        ASSERT_GT(recorded, 4096u) << "nothing recorded from the sink";
+        EXPECT_GT(loudest, kMusicLevel) << "only silence reached the sink";
     }
 }
 
