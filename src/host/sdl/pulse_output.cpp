@@ -11,13 +11,14 @@
 namespace {
 
 // From the mix to the speaker about 186 ms in all (the server keeps about a quarter of it for
-// the sink), asked for 46 ms at a time. A song key does not wait for it: the kit drops what is
+// the sink), asked for 62 ms at a time. A song key does not wait for it: the kit drops what is
 // queued when a song starts. What the length costs is the lag of a volume step, and what it buys
 // is the wake-ups: at a quarter of it the program's audio thread costs 50% more and the server
-// twice as much. With the request half the total or more, the server leaves the sink next to
-// nothing and wakes every few hundred microseconds.
+// twice as much. A third of it a request wakes the audio thread 16 times a second, not 22 as a
+// quarter did, for 15% less of its cost. With the request half the total or more, the server
+// leaves the sink next to nothing and wakes every few hundred microseconds.
 constexpr pa_usec_t kStreamUs = 185'760;
-constexpr pa_usec_t kRequestUs = kStreamUs / 4;
+constexpr pa_usec_t kRequestUs = kStreamUs / 3;
 // How old the server's account of the stream may grow; libpulse runs the stream's clock on from
 // the last one. Asked for after every write, as libpulse does by itself, it costs the audio
 // thread a second wake-up per request.
