@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -46,9 +47,7 @@ void ScreenConverter::convertRow(int row, int first, int end) {
     }
 }
 
-std::pair<int, int>
-ScreenConverter::columnsShowing(int row,
-                                const std::array<std::uint8_t, kDacEntries>& entries) const {
+std::pair<int, int> ScreenConverter::columnsShowing(int row, const EntryBytes& entries) const {
     const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     int first = 0;
     while (first < kScreenWidth && entries[indices[first]] == 0) {
@@ -76,6 +75,14 @@ void ScreenConverter::noteRowEntries(int row) {
     entryColumns_[std::size_t(row)].valid = false;
 }
 
+ScreenConverter::EntryBytes ScreenConverter::bytesOf(const EntrySet& entries) {
+    EntryBytes bytes{};
+    for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
+        bytes[entry] = std::uint8_t((entries[entry / 64] >> (entry % 64)) & 1u);
+    }
+    return bytes;
+}
+
 std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recoloured) {
     const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     EntryColumns& kept = entryColumns_[std::size_t(row)];
@@ -98,10 +105,7 @@ std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recolo
                 }
             }
         }
-        std::array<std::uint8_t, kDacEntries> wantedEntry{};
-        for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-            wantedEntry[entry] = std::uint8_t((wanted[entry / 64] >> (entry % 64)) & 1u);
-        }
+        const EntryBytes wantedEntry = bytesOf(wanted);
         kept.valid = true;
         kept.entries = wanted;
         kept.columns.clear();
@@ -169,18 +173,13 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                 (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
     };
 
-    // The same entries a byte each, for looking them up pixel by pixel; made when first needed.
-    std::array<std::uint8_t, kDacEntries> recolouredEntry{};
-    bool recolouredEntryMade = false;
-    const auto recolouredEntries = [&]() -> const std::array<std::uint8_t, kDacEntries>& {
-        if (!recolouredEntryMade) {
-            for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-                recolouredEntry[entry] =
-                    std::uint8_t((recoloured[entry / 64] >> (entry % 64)) & 1u);
-            }
-            recolouredEntryMade = true;
+    // The same entries a byte each, made when first needed.
+    std::optional<EntryBytes> recolouredEntry;
+    const auto recolouredEntries = [&]() -> const EntryBytes& {
+        if (!recolouredEntry) {
+            recolouredEntry = bytesOf(recoloured);
         }
-        return recolouredEntry;
+        return *recolouredEntry;
     };
 
     const int firstCandidate = std::clamp(candidates.firstRow, 0, int{kScreenHeight});

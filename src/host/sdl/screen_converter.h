@@ -55,12 +55,14 @@ class ScreenConverter {
   private:
     // Which of the 256 entries a row shows, a bit each.
     using EntrySet = std::array<std::uint64_t, kDacEntries / 64>;
+    // The same set a byte each, for looking entries up pixel by pixel.
+    using EntryBytes = std::array<std::uint8_t, kDacEntries>;
+    static EntryBytes bytesOf(const EntrySet& entries);
 
     // Converts the columns [first, end) of a row.
     void convertRow(int row, int first, int end);
     // The columns [first, end) of a row that show one of the entries: {0, 0} for none.
-    std::pair<int, int> columnsShowing(int row,
-                                       const std::array<std::uint8_t, kDacEntries>& entries) const;
+    std::pair<int, int> columnsShowing(int row, const EntryBytes& entries) const;
     // Notes the entries a row shows, after its bytes changed.
     void noteRowEntries(int row);
     // Takes the new DAC; gives the entries whose colour changed.
