@@ -1,9 +1,6 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
-#include <poll.h>
-
-#include <ctime>
 #include <thread>
 
 #include "host/sdl/audio_output.h"
@@ -11,6 +8,7 @@
 #include "host/sdl/display_loss.h"
 #include "host/sdl/events.h"
 #include "host/sdl/pause.h"
+#include "host/sdl/readable_wait.h"
 #include "host/sdl/recording.h"
 #include "host/sdl/setup_window.h"
 #include "host/sdl/text_window.h"
@@ -59,11 +57,9 @@ void waitOnConnection(int descriptor, HostClock::time_point deadline) {
         if (now >= deadline) {
             return;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-        const timespec timeout{static_cast<std::time_t>(left.count() / 1'000'000'000),
-                               static_cast<long>(left.count() % 1'000'000'000)};
-        pollfd readable{descriptor, POLLIN, 0};
-        const int ready = ppoll(&readable, 1, &timeout, nullptr);
+        static ReadableWait connection;
+        const int ready = connection.wait(
+            descriptor, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now));
         if (ready > 0) {
             eventsPump(); // the server sent something: read, or the descriptor stays readable
         }
