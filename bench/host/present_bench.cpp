@@ -218,8 +218,8 @@ void turnTextRampAndDrawAtTwiceTheSize(benchmark::State& state) {
                                             frame.dac.data(), {0, 0});
         if (draw) {
             window.changed.clear();
-            targetDrawRows(window.target, window.fit, converter.pixels(), runs, window.changed,
-                           &converter);
+            targetDrawRows(window.target, window.fit, converter.convertedPixels(), runs,
+                           window.changed, &converter);
         }
         benchmark::DoNotOptimize(window.pixels.data());
     }

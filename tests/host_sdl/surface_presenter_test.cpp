@@ -237,11 +237,30 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
             const std::vector<RowRun>& runs = converter.update(
                 screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
             changed.clear();
-            // With the converter: the rows it converted in a few columns are drawn in those.
-            targetDrawRows(target.view, fit, converter.pixels(), runs, changed, &converter);
+            // With the converter: the rows it recoloured in a few columns are drawn in those,
+            // from their indices; its pixels are right elsewhere.
+            targetDrawRows(target.view, fit, converter.convertedPixels(), runs, changed,
+                           &converter);
             EXPECT_FALSE(changed.empty());
             EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
         }
+        // A few entries turn once more, then fourteen others (too many to add to them, so each
+        // row's columns are listed for those alone); then the whole screen is drawn again (an
+        // exposure): what the recolours drew from the indices alone is in the converter's pixels.
+        for (const auto& [first, end] : {std::pair{7, 9}, std::pair{20, 34}}) {
+            for (int entry = first; entry < end; ++entry) {
+                screen.dac[std::size_t(entry) * 3] = std::uint8_t(63 - entry);
+            }
+            const std::vector<RowRun>& runs = converter.update(
+                screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
+            changed.clear();
+            targetDrawRows(target.view, fit, converter.convertedPixels(), runs, changed,
+                           &converter);
+            EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
+        }
+        targetClear(target.view);
+        targetDrawRows(target.view, fit, converter.pixels(), {RowRun{0, kScreenHeight}}, changed);
+        EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after the whole redraw";
     }
 }
 

@@ -16,8 +16,8 @@ constexpr int kFewEntries = 16;
 
 ScreenConverter::ScreenConverter()
     : shown_(std::size_t{kScreenWidth} * kScreenHeight),
-      pixels_(std::size_t{kScreenWidth} * kScreenHeight), rowEntries_(kScreenHeight),
-      entryColumns_(kScreenHeight), sparse_(kScreenHeight, 0) {
+      pixels_(std::size_t{kScreenWidth} * kScreenHeight), unsettled_(kScreenHeight, 0),
+      rowEntries_(kScreenHeight), entryColumns_(kScreenHeight), sparse_(kScreenHeight, 0) {
     runs_.reserve(kScreenHeight);
 }
 
@@ -83,6 +83,25 @@ ScreenConverter::EntryBytes ScreenConverter::bytesOf(const EntrySet& entries) {
     return bytes;
 }
 
+void ScreenConverter::settleRow(int row) const {
+    if (unsettled_[std::size_t(row)] == 0) {
+        return;
+    }
+    unsettled_[std::size_t(row)] = 0;
+    const std::uint8_t* indices = shownRow(row);
+    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
+    for (const std::uint16_t x : entryColumns_[std::size_t(row)].columns) {
+        out[x] = colours_[indices[x]];
+    }
+}
+
+const std::uint32_t* ScreenConverter::pixels() const {
+    for (int row = 0; row < kScreenHeight; ++row) {
+        settleRow(row);
+    }
+    return pixels_.data();
+}
+
 std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recoloured) {
     const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
     EntryColumns& kept = entryColumns_[std::size_t(row)];
@@ -91,6 +110,7 @@ std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recolo
         covered = covered && (recoloured[word] & ~kept.entries[word]) == 0;
     }
     if (!covered) {
+        settleRow(row); // the list it was left by goes
         // The entries that turned before stay in while they are few: a ramp that turns one
         // step at a time changes a different few of the same entries at each step.
         EntrySet wanted = recoloured;
@@ -115,10 +135,7 @@ std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recolo
             }
         }
     }
-    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
-    for (const std::uint16_t x : kept.columns) {
-        out[x] = colours_[indices[x]];
-    }
+    unsettled_[std::size_t(row)] = kept.columns.empty() ? 0 : 1;
     sparse_[std::size_t(row)] = 1;
     return kept.columns.empty() ? std::pair{0, 0}
                                 : std::pair{int{kept.columns.front()}, kept.columns.back() + 1};
@@ -156,6 +173,9 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     runs_.clear();
     std::fill(sparse_.begin(), sparse_.end(), std::uint8_t{0});
     const bool everyRow = !valid_;
+    if (everyRow) {
+        std::fill(unsettled_.begin(), unsettled_.end(), std::uint8_t{0}); // all converted anew
+    }
     EntrySet recoloured{};
     if (everyRow || std::memcmp(dac_.data(), dac, kDacBytes) != 0) {
         recoloured = takeDac(dac);
@@ -242,6 +262,9 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
             continue;
         }
         if (!converted) {
+            // A run's rows are drawn across all its columns; a row whose bytes changed still
+            // has the list it was left by.
+            settleRow(row);
             convertRow(row, first, end);
         }
         RowRun* last = runs_.empty() ? nullptr : &runs_.back();

@@ -46,11 +46,21 @@ class ScreenConverter {
     // The layout the texture takes without converting again; the next update converts every row.
     void setLayout(PixelLayout layout);
     PixelLayout layout() const { return layout_; }
-    const std::uint32_t* pixels() const { return pixels_.data(); }
-    // The columns the last update converted in a row whose bytes stayed as they were and whose
-    // colours changed: only pixels showing those entries, in order. Empty where the row was
-    // converted across its columns (or not at all); a row of a run is drawn whole there.
+    // The screen in the DAC's colours now.
+    const std::uint32_t* pixels() const;
+    // The columns the last update recoloured in a row whose bytes stayed as they were: only
+    // pixels showing the entries that changed, in order. Empty where the row was converted
+    // across its columns (or not at all); a row of a run is drawn whole there.
     std::span<const std::uint16_t> sparseColumns(int row) const;
+    // The pixels as updates left them, which pixels() brings up to date first: right but at the
+    // sparse columns of rows recoloured since they last changed. A draw of the last update's runs
+    // takes those columns from shownRow and colours, so a turning palette converts nothing.
+    const std::uint32_t* convertedPixels() const { return pixels_.data(); }
+    // A row's palette indices as last compared, and the colours the DAC gives them.
+    const std::uint8_t* shownRow(int row) const {
+        return shown_.data() + std::size_t(row) * kScreenWidth;
+    }
+    const std::array<std::uint32_t, kDacEntries>& colours() const { return colours_; }
 
   private:
     // Which of the 256 entries a row shows, a bit each.
@@ -67,9 +77,12 @@ class ScreenConverter {
     void noteRowEntries(int row);
     // Takes the new DAC; gives the entries whose colour changed.
     EntrySet takeDac(const std::uint8_t* dac);
-    // Converts the pixels of a row (its bytes unchanged) that show one of the entries, from the
-    // row's kept list of where they are; gives the columns [first, end) they lie within.
+    // Notes that a row (its bytes unchanged) shows recoloured entries at the columns of its kept
+    // list, making the list anew when it does not cover them; gives the columns [first, end)
+    // they lie within. Its pixels there are converted when they are next needed.
     std::pair<int, int> recolourRow(int row, const EntrySet& recoloured);
+    // Converts what a row's kept list left unconverted, before the row is converted otherwise.
+    void settleRow(int row) const;
 
     // Where a row shows a set of entries, kept while its bytes stay: a palette that turns the
     // same few entries frame after frame converts those pixels alone, not all between them.
@@ -81,9 +94,11 @@ class ScreenConverter {
 
     bool valid_ = false;
     PixelLayout layout_ = PixelLayout::Argb8888;
-    std::vector<std::uint8_t> shown_;   // the indices last converted, kScreenWidth a row
-    std::vector<std::uint32_t> pixels_; // what they look like through the DAC
-    std::vector<EntrySet> rowEntries_;  // the entries each converted row shows
+    std::vector<std::uint8_t> shown_; // the indices last converted, kScreenWidth a row
+    // What they look like through the DAC, but at the kept columns of the rows in unsettled_.
+    mutable std::vector<std::uint32_t> pixels_;
+    mutable std::vector<std::uint8_t> unsettled_;
+    std::vector<EntrySet> rowEntries_; // the entries each converted row shows
     std::vector<EntryColumns> entryColumns_;
     std::vector<std::uint8_t> sparse_; // rows the last update converted from their entry columns
     std::array<std::uint8_t, kDacBytes> dac_{};

@@ -1,8 +1,8 @@
 #include "host/sdl/surface_presenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <span>
 
 namespace {
 
@@ -54,22 +54,25 @@ void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left
     }
 }
 
-// Draws the screen columns of a row that the converter converted alone, each where it shows in
-// the target columns [left, right).
-void drawColumns(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left, int right,
-                 std::span<const std::uint16_t> columns) {
+// Draws the screen columns of a row that the converter recoloured alone, each where it shows in
+// the target columns [left, right), straight from the row's indices.
+void drawColumns(std::uint32_t* out, const ScreenConverter& screen, int row, int fitWidth, int left,
+                 int right) {
+    const std::uint8_t* indices = screen.shownRow(row);
+    const std::array<std::uint32_t, kDacEntries>& colours = screen.colours();
     if (fitWidth == 2 * kScreenWidth) {
-        for (const std::uint16_t x : columns) {
-            out[2 * x] = in[x];
-            out[2 * x + 1] = in[x];
+        for (const std::uint16_t x : screen.sparseColumns(row)) {
+            const std::uint32_t colour = colours[indices[x]];
+            out[2 * x] = colour;
+            out[2 * x + 1] = colour;
         }
         return;
     }
-    for (const std::uint16_t x : columns) {
+    for (const std::uint16_t x : screen.sparseColumns(row)) {
         const int first = std::max(left, firstTargetAtOrAfter(x, fitWidth, kScreenWidth));
         const int end = std::min(right, firstTargetAtOrAfter(x + 1, fitWidth, kScreenWidth));
         if (end > first) {
-            std::fill(out + first, out + end, in[x]);
+            std::fill(out + first, out + end, colours[indices[x]]);
         }
     }
 }
@@ -106,12 +109,8 @@ void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const st
         for (int y = top; y < bottom; ++y) {
             const int row = int(std::int64_t(y) * kScreenHeight / fit.height);
             std::uint32_t* out = targetRow(target, fit.y + y) + fit.x;
-            const std::span<const std::uint16_t> columns = converted != nullptr
-                                                               ? converted->sparseColumns(row)
-                                                               : std::span<const std::uint16_t>{};
-            if (!columns.empty()) {
-                drawColumns(out, screen + std::size_t(row) * kScreenWidth, fit.width, left, right,
-                            columns);
+            if (converted != nullptr && !converted->sparseColumns(row).empty()) {
+                drawColumns(out, *converted, row, fit.width, left, right);
                 drawnRow = -1; // the row above holds only the columns drawn
             } else if (row == drawnRow) {
                 // A scaled-up row: the target row above holds the same pixels.

@@ -514,8 +514,12 @@ void drawIntoTarget(const PixelTarget& target, PixelLayout layout, bool whole,
         targetClear(target);
         targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
     } else {
-        targetDrawRows(target, fit, shownPixels(), *rows, changedRects,
-                       textShown ? nullptr : &converter());
+        if (textShown) {
+            targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
+        } else {
+            targetDrawRows(target, fit, converter().convertedPixels(), *rows, changedRects,
+                           &converter());
+        }
     }
 }
 
