@@ -254,7 +254,10 @@ std::uint16_t playerGetInfo(PlayerInfo** info) {
     if (info == nullptr) {
         return kErrInvalidArguments;
     }
-    const KitLock lock;
+    // Asked every frame and nothing in it reaches the output: the kit's mutex alone keeps the
+    // mixer out, without the host's audio lock (a PulseAudio main loop's costs several times as
+    // much to take).
+    const std::lock_guard lock(mutex);
     if (playing == nullptr) {
         return kErrNoChannels;
     }
