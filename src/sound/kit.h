@@ -7,8 +7,7 @@
 #include "pc/audio.h"
 
 // Guards the player and the mixer. The host's audio thread takes it in the mixer; the main flow
-// takes it through KitLock, after the host's audio lock, or alone for a call that asks the host's
-// output nothing but its latency.
+// takes it through KitLock, after the host's audio lock.
 std::mutex& kitMutex();
 
 // The main flow's hold on the player: the host's audio lock, then the kit's mutex.

@@ -254,10 +254,7 @@ std::uint16_t playerGetInfo(PlayerInfo** info) {
     if (info == nullptr) {
         return kErrInvalidArguments;
     }
-    // Asked every frame and nothing in it reaches the output: the kit's mutex alone keeps the
-    // mixer out, without the host's audio lock (a PulseAudio main loop's costs several times as
-    // much to take).
-    const std::lock_guard lock(mutex);
+    const KitLock lock;
     if (playing == nullptr) {
         return kErrNoChannels;
     }
