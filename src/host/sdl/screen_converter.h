@@ -100,7 +100,7 @@ class ScreenConverter {
     mutable std::vector<std::uint8_t> unsettled_;
     std::vector<EntrySet> rowEntries_; // the entries each converted row shows
     std::vector<EntryColumns> entryColumns_;
-    std::vector<std::uint8_t> sparse_; // rows the last update converted from their entry columns
+    std::vector<std::uint8_t> sparse_; // rows the last update recoloured at their entry columns
     std::array<std::uint8_t, kDacBytes> dac_{};
     std::array<std::uint32_t, kDacEntries> colours_{};
     std::vector<RowRun> runs_;
