@@ -154,6 +154,30 @@ TEST_F(RealHost, KeysReachTheProgram) {
     expectExitPageOnStdout();
 }
 
+// The frame's wait wakes for what the X server sends and reads it: a wait that left a key's
+// events unread would find the connection readable at once, again and again, and take a core
+// until the next timed look. Keys come every tenth of a second for two seconds; the program
+// ignores this one.
+TEST_F(RealHost, KeysDoNotKeepTheWaitTurning) {
+    launch();
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
+    xdotool("windowfocus " + window);
+    std::this_thread::sleep_for(1s); // past the start
+    const std::optional<double> before = run_.cpuSecondsSoFar();
+    const auto start = std::chrono::steady_clock::now();
+    for (int press = 0; press < 20; ++press) {
+        xdotool("key --window " + window + " x");
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::optional<double> after = run_.cpuSecondsSoFar();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(before && after) << "the run ended; stderr: " << errors();
+    // A wait that turns takes most of a core (0.7 of one here when the pump after a wake was left
+    // out); the run itself, under a fifth of one even with the sanitizers.
+    EXPECT_LT((*after - *before) / elapsed.count(), 0.5);
+}
+
 // Whether the program opened a file of this name in the folder since the last look (inotify).
 class FileOpens {
   public:
