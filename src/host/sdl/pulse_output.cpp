@@ -28,6 +28,7 @@ pa_threaded_mainloop* mainloop = nullptr;
 pa_context* context = nullptr;
 pa_stream* stream = nullptr;
 AudioFill filler = nullptr;
+std::size_t requestBytes = 0; // the server's minimum request
 std::uint32_t rateHz = 0;
 std::uint32_t aheadFrames = 0;
 std::atomic<bool> lost{false};
@@ -69,12 +70,13 @@ void askForTiming(pa_stream* s) {
     }
 }
 
-// The server's thread, once it has room for a buffer. All it asks for goes in one write where
-// the buffer libpulse lends is that large: each write wakes the server, which takes the CPU from
-// this thread at once, and a request is often a little more than the request size.
+// The server's thread, once it has room for a buffer. A request is often a little more than
+// the request size, and goes in one write (each write wakes the server, which takes the CPU from
+// this thread at once); the whole stream after a flush goes a request at a time, so the first
+// of it reaches the server soonest.
 void streamWants(pa_stream* s, std::size_t bytes, void* /*userdata*/) {
     while (bytes > 0) {
-        std::size_t piece = bytes;
+        std::size_t piece = requestBytes > 0 && bytes >= 2 * requestBytes ? requestBytes : bytes;
         void* data = nullptr;
         if (pa_stream_begin_write(s, &data, &piece) != 0 || data == nullptr || piece == 0) {
             return;
@@ -162,6 +164,7 @@ bool pulseOpen(const AudioFormat& format, AudioFill fill) {
         asked.minreq = std::uint32_t(pa_usec_to_bytes(kRequestUs, &sampleFormat));
         asked.prebuf = asked.minreq;
         asked.fragsize = std::uint32_t(-1);
+        requestBytes = asked.minreq; // the server asks for the first fill as the stream starts
         pa_stream_set_state_callback(stream, streamChanged, nullptr);
         pa_stream_set_write_callback(stream, streamWants, nullptr);
         const auto flags =
@@ -176,6 +179,7 @@ bool pulseOpen(const AudioFormat& format, AudioFill fill) {
         // As the server settled them; what was asked for where it does not say.
         const pa_buffer_attr* settled = pa_stream_get_buffer_attr(stream);
         const pa_buffer_attr attr = settled != nullptr ? *settled : asked;
+        requestBytes = attr.minreq;
         aheadFrames = std::uint32_t((attr.tlength + attr.minreq) / pa_frame_size(&sampleFormat));
     }
     pa_threaded_mainloop_unlock(mainloop);
