@@ -218,8 +218,7 @@ void turnTextRampAndDrawAtTwiceTheSize(benchmark::State& state) {
                                             frame.dac.data(), {0, 0});
         if (draw) {
             window.changed.clear();
-            targetDrawRows(window.target, window.fit, converter.convertedPixels(), runs,
-                           window.changed, &converter);
+            targetDrawRows(window.target, window.fit, converter, runs, window.changed);
         }
         benchmark::DoNotOptimize(window.pixels.data());
     }

@@ -239,8 +239,7 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
             changed.clear();
             // With the converter: the rows it recoloured in a few columns are drawn in those,
             // from their indices; its pixels are right elsewhere.
-            targetDrawRows(target.view, fit, converter.convertedPixels(), runs, changed,
-                           &converter);
+            targetDrawRows(target.view, fit, converter, runs, changed);
             EXPECT_FALSE(changed.empty());
             EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
         }
@@ -254,8 +253,7 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
             const std::vector<RowRun>& runs = converter.update(
                 screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
             changed.clear();
-            targetDrawRows(target.view, fit, converter.convertedPixels(), runs, changed,
-                           &converter);
+            targetDrawRows(target.view, fit, converter, runs, changed);
             EXPECT_EQ(mismatches(target, screen, t.layout), 0) << "after a recolour";
         }
         targetClear(target.view);

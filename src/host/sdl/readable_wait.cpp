@@ -17,6 +17,14 @@ timespec timespecOf(std::chrono::nanoseconds timeout) {
             static_cast<long>(count % 1'000'000'000)};
 }
 
+// Where epoll cannot be had: the descriptor registered for this wait alone.
+int pollWait(int descriptor, std::chrono::nanoseconds timeout) {
+    const timespec limit = timespecOf(timeout);
+    pollfd readable{descriptor, POLLIN, 0};
+    const int ready = ppoll(&readable, 1, &limit, nullptr);
+    return ready > 0 ? 1 : ready;
+}
+
 } // namespace
 
 ReadableWait::~ReadableWait() {
@@ -45,13 +53,6 @@ bool ReadableWait::watch(int descriptor) {
     }
     watched_ = descriptor;
     return true;
-}
-
-int ReadableWait::pollWait(int descriptor, std::chrono::nanoseconds timeout) const {
-    const timespec limit = timespecOf(timeout);
-    pollfd readable{descriptor, POLLIN, 0};
-    const int ready = ppoll(&readable, 1, &limit, nullptr);
-    return ready > 0 ? 1 : ready;
 }
 
 int ReadableWait::wait(int descriptor, std::chrono::nanoseconds timeout) {

@@ -19,7 +19,6 @@ class ReadableWait {
   private:
     // Registers the descriptor (dropping the one before); false when the kernel will not.
     bool watch(int descriptor);
-    int pollWait(int descriptor, std::chrono::nanoseconds timeout) const;
 
     int epoll_ = -1;
     int watched_ = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -57,18 +58,18 @@ void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left
 // Draws the screen columns of a row that the converter recoloured alone, each where it shows in
 // the target columns [left, right), straight from the row's indices.
 void drawColumns(std::uint32_t* out, const ScreenConverter& screen, int row, int fitWidth, int left,
-                 int right) {
+                 int right, std::span<const std::uint16_t> columns) {
     const std::uint8_t* indices = screen.shownRow(row);
     const std::array<std::uint32_t, kDacEntries>& colours = screen.colours();
     if (fitWidth == 2 * kScreenWidth) {
-        for (const std::uint16_t x : screen.sparseColumns(row)) {
+        for (const std::uint16_t x : columns) {
             const std::uint32_t colour = colours[indices[x]];
             out[2 * x] = colour;
             out[2 * x + 1] = colour;
         }
         return;
     }
-    for (const std::uint16_t x : screen.sparseColumns(row)) {
+    for (const std::uint16_t x : columns) {
         const int first = std::max(left, firstTargetAtOrAfter(x, fitWidth, kScreenWidth));
         const int end = std::min(right, firstTargetAtOrAfter(x + 1, fitWidth, kScreenWidth));
         if (end > first) {
@@ -85,9 +86,12 @@ void targetClear(const PixelTarget& target) {
     }
 }
 
-void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
-                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed,
-                    const ScreenConverter* converted) {
+namespace {
+
+// With the converter, its rows recoloured in a few columns are drawn from its indices.
+void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
+              const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed,
+              const ScreenConverter* converted) {
     if (fit.width <= 0 || fit.height <= 0 || fit.x < 0 || fit.y < 0 ||
         fit.x + fit.width > target.width || fit.y + fit.height > target.height) {
         return;
@@ -109,8 +113,11 @@ void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const st
         for (int y = top; y < bottom; ++y) {
             const int row = int(std::int64_t(y) * kScreenHeight / fit.height);
             std::uint32_t* out = targetRow(target, fit.y + y) + fit.x;
-            if (converted != nullptr && !converted->sparseColumns(row).empty()) {
-                drawColumns(out, *converted, row, fit.width, left, right);
+            const std::span<const std::uint16_t> columns = converted != nullptr
+                                                               ? converted->sparseColumns(row)
+                                                               : std::span<const std::uint16_t>{};
+            if (!columns.empty()) {
+                drawColumns(out, *converted, row, fit.width, left, right, columns);
                 drawnRow = -1; // the row above holds only the columns drawn
             } else if (row == drawnRow) {
                 // A scaled-up row: the target row above holds the same pixels.
@@ -123,6 +130,19 @@ void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const st
         }
         changed.push_back({fit.x + left, fit.y + top, right - left, bottom - top});
     }
+}
+
+} // namespace
+
+void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
+                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed) {
+    drawRuns(target, fit, screen, runs, changed, nullptr);
+}
+
+void targetDrawRows(const PixelTarget& target, const ViewportRect& fit,
+                    const ScreenConverter& converted, const std::vector<RowRun>& runs,
+                    std::vector<SDL_Rect>& changed) {
+    drawRuns(target, fit, converted.convertedPixels(), runs, changed, &converted);
 }
 
 std::optional<PixelLayout> surfaceLayoutFor(Uint32 pixelFormat) {

@@ -22,13 +22,14 @@ struct PixelTarget {
 void targetClear(const PixelTarget& target);
 // Draws the rows of `runs` of the converted screen (kScreenWidth words a row) where `fit` puts it
 // in the target, nearest neighbour, each within its columns, and appends the part of the target
-// each run now covers to `changed` (none for a run that a scaled-down screen skips). With the
-// converter that made the runs, a row it recoloured in a few columns is drawn in those alone, from
-// its indices, over the picture the target holds from before; the screen may then be the
-// converter's convertedPixels.
+// each run now covers to `changed` (none for a run that a scaled-down screen skips).
 void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
-                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed,
-                    const ScreenConverter* converted = nullptr);
+                    const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed);
+// The same for the runs the converter's last update gave: a row it recoloured in a few columns is
+// drawn in those alone, from its indices, over the picture the target holds from before.
+void targetDrawRows(const PixelTarget& target, const ViewportRect& fit,
+                    const ScreenConverter& converted, const std::vector<RowRun>& runs,
+                    std::vector<SDL_Rect>& changed);
 
 // The converter layout whose words a surface of this SDL pixel format takes as they are; nothing
 // for a format that is not 32-bit RGB in either byte order.

@@ -517,8 +517,7 @@ void drawIntoTarget(const PixelTarget& target, PixelLayout layout, bool whole,
         if (textShown) {
             targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
         } else {
-            targetDrawRows(target, fit, converter().convertedPixels(), *rows, changedRects,
-                           &converter());
+            targetDrawRows(target, fit, converter(), *rows, changedRects);
         }
     }
 }
