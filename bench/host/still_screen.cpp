@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     }
     // Which way the window is drawn, for whoever measures it.
     std::fprintf(stderr, "presenting through the %s\n",
-                 windowSharesPixelsWithServer()   ? "window surface, shared with the X server"
+                 windowScaledByServer()
+                     ? "window surface, shared with the X server, which scales it"
+                 : windowSharesPixelsWithServer() ? "window surface, shared with the X server"
                  : windowPresentsThroughSurface() ? "window surface"
                                                   : "renderer");
     setInterruptVector(kTimerVector, countTick);

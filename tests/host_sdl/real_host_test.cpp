@@ -480,9 +480,13 @@ struct PresenterCase {
 };
 
 const PresenterCase kPresenters[] = {
-    {"no GPU renderer: the window's own pixels, shared with the server",
+    {"no GPU renderer: the screen's own pixels, shared with the server, which scales them",
      "",
      {},
+     "presenting through the window surface, shared with the X server, which scales it\n"},
+    {"no GPU renderer and a server without RENDER: the window's own pixels, shared",
+     "",
+     {"-extension", "RENDER"},
      "presenting through the window surface, shared with the X server\n"},
     {"no GPU renderer and a server that shares no memory: SDL's window surface",
      "",

@@ -661,3 +661,7 @@ bool windowPresentsThroughSurface() {
 bool windowSharesPixelsWithServer() {
     return window != nullptr && sharedImage != nullptr;
 }
+
+bool windowScaledByServer() {
+    return windowSharesPixelsWithServer() && sharedImage->scaledByServer();
+}

@@ -65,6 +65,8 @@ bool windowShowsText();
 bool windowPresentsThroughSurface();
 // Whether those pixels are in memory shared with the X server (sent without waiting for it).
 bool windowSharesPixelsWithServer();
+// Whether the X server draws those pixels at the window's size from the screen's own.
+bool windowScaledByServer();
 
 // The pixel layout the renderer's textures take fastest (the texture's SDL format).
 PixelLayout textureLayoutFor(SDL_Renderer* renderer);

@@ -3,12 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <bit>
 
 #include "host/sdl/display_loss.h"
+#include "host/sdl/window.h"
 #include "host/sdl/x11_connection.h"
 
 struct X11WindowImage::Connection {
@@ -20,15 +22,33 @@ struct X11WindowImage::Connection {
     GC gc = nullptr;
     XShmSegmentInfo segment{};
     XImage* image = nullptr; // with its pixels in the segment, or none yet
+    // Where the server scales: the segment as a pixmap, drawn through RENDER into the window.
+    Pixmap pixmap = 0;
+    Picture source = 0;
+    Picture destination = 0;
+    int windowWidth = 0; // the window's size at the last look
+    int windowHeight = 0;
+    ViewportRect transformFit{}; // what the source's transform scales to
 };
 
 namespace {
 
-bool attachRefused = false;
+bool requestRefused = false;
 
-int noteAttachRefused(Display* /*display*/, XErrorEvent* /*error*/) {
-    attachRefused = true;
+int noteRequestRefused(Display* /*display*/, XErrorEvent* /*error*/) {
+    requestRefused = true;
     return 0;
+}
+
+// Runs the requests and waits for the server's answer to them, with an error kept from SDL's
+// handler; false when the server refused one of them.
+template <typename Requests> bool serverTakes(Display* display, Requests requests) {
+    requestRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRequestRefused);
+    const bool sent = requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return sent && !requestRefused && !displayLost();
 }
 
 std::optional<PixelLayout> layoutOf(const Visual& visual) {
@@ -47,7 +67,27 @@ std::optional<PixelLayout> layoutOf(const Visual& visual) {
 // The image's words are ours as they are only when the server reads them in our byte order.
 constexpr int kOurByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
+// Lets go of what the server draws from and into; the caller then lets go of the segment.
+void dropScaling(X11WindowImage::Connection& x) {
+    if (!displayLost()) {
+        if (x.source != 0) {
+            XRenderFreePicture(x.display, x.source);
+        }
+        if (x.destination != 0) {
+            XRenderFreePicture(x.display, x.destination);
+        }
+        if (x.pixmap != 0) {
+            XFreePixmap(x.display, x.pixmap);
+        }
+    }
+    x.source = 0;
+    x.destination = 0;
+    x.pixmap = 0;
+    x.transformFit = {};
+}
+
 void dropImage(X11WindowImage::Connection& x) {
+    dropScaling(x);
     if (x.image == nullptr) {
         return;
     }
@@ -91,15 +131,12 @@ bool makeImage(X11WindowImage::Connection& x, int width, int height) {
     x.segment.readOnly = False;
     image->data = x.segment.shmaddr;
     // A server elsewhere, or one that may not see the segment, refuses it: asked and answered
-    // here, with the error kept from SDL's handler.
-    attachRefused = false;
-    XErrorHandler previous = XSetErrorHandler(noteAttachRefused);
-    const bool attached = XShmAttach(x.display, &x.segment) != 0;
-    XSync(x.display, False);
-    XSetErrorHandler(previous);
+    // here.
+    const bool attached =
+        serverTakes(x.display, [&x] { return XShmAttach(x.display, &x.segment) != 0; });
     // Gone once both sides let go of it.
     shmctl(x.segment.shmid, IPC_RMID, nullptr);
-    if (!attached || attachRefused || displayLost()) {
+    if (!attached) {
         shmdt(x.segment.shmaddr);
         image->data = nullptr;
         XDestroyImage(image);
@@ -108,6 +145,116 @@ bool makeImage(X11WindowImage::Connection& x, int width, int height) {
     }
     x.image = image;
     return true;
+}
+
+// The screen's own pixels in a segment the server also has as a pixmap, which it draws into the
+// window scaled, each window pixel from the screen pixel under its centre. False, with nothing
+// kept, where the server has no RENDER or cannot make a pixmap of shared memory.
+bool makeScaledImage(X11WindowImage::Connection& x) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XRenderQueryExtension(x.display, &eventBase, &errorBase) == False ||
+        XRenderQueryVersion(x.display, &major, &minor) == 0 || (major == 0 && minor < 6)) {
+        return false; // transforms and filters came in 0.6
+    }
+    int shmMajor = 0;
+    int shmMinor = 0;
+    Bool sharedPixmaps = False;
+    if (XShmQueryVersion(x.display, &shmMajor, &shmMinor, &sharedPixmaps) == False ||
+        sharedPixmaps == False || XShmPixmapFormat(x.display) != ZPixmap) {
+        return false;
+    }
+    XRenderPictFormat* format = XRenderFindVisualFormat(x.display, x.visual);
+    if (format == nullptr || !makeImage(x, kScreenWidth, kScreenHeight)) {
+        return false;
+    }
+    const bool made = serverTakes(x.display, [&x, format] {
+        x.pixmap =
+            XShmCreatePixmap(x.display, x.window, x.segment.shmaddr, &x.segment,
+                             unsigned(kScreenWidth), unsigned(kScreenHeight), unsigned(x.depth));
+        if (x.pixmap == 0) {
+            return false;
+        }
+        XRenderPictureAttributes attributes{};
+        x.source = XRenderCreatePicture(x.display, x.pixmap, format, 0, &attributes);
+        x.destination = XRenderCreatePicture(x.display, x.window, format, 0, &attributes);
+        XRenderSetPictureFilter(x.display, x.source, FilterNearest, nullptr, 0);
+        return x.source != 0 && x.destination != 0;
+    });
+    if (!made) {
+        dropImage(x);
+        return false;
+    }
+    return true;
+}
+
+// Scales the source to the fit, when it is not already.
+void scaleTo(X11WindowImage::Connection& x, const ViewportRect& fit) {
+    const ViewportRect& was = x.transformFit;
+    if (was.x == fit.x && was.y == fit.y && was.width == fit.width && was.height == fit.height) {
+        return;
+    }
+    // The transform takes a window pixel, from the fit's corner, to the screen.
+    XTransform transform{};
+    transform.matrix[0][0] = XDoubleToFixed(double(kScreenWidth) / fit.width);
+    transform.matrix[1][1] = XDoubleToFixed(double(kScreenHeight) / fit.height);
+    transform.matrix[2][2] = XDoubleToFixed(1.0);
+    XRenderSetPictureTransform(x.display, x.source, &transform);
+    x.transformFit = fit;
+}
+
+// The first window column (from the fit's edge) that shows screen column `column` or one after
+// it; the same for rows.
+int firstWindowAtOrAfter(int screenIndex, int fitSize, int screenSize) {
+    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
+}
+
+// The server draws these screen rectangles into the window at the fit.
+void compositeScaled(X11WindowImage::Connection& x, const std::vector<SDL_Rect>& rects) {
+    const ViewportRect fit = fitScreen(x.windowWidth, x.windowHeight);
+    if (fit.width <= 0 || fit.height <= 0) {
+        return;
+    }
+    scaleTo(x, fit);
+    for (const SDL_Rect& rect : rects) {
+        const int left = firstWindowAtOrAfter(rect.x, fit.width, kScreenWidth);
+        const int right = firstWindowAtOrAfter(rect.x + rect.w, fit.width, kScreenWidth);
+        const int top = firstWindowAtOrAfter(rect.y, fit.height, kScreenHeight);
+        const int bottom = firstWindowAtOrAfter(rect.y + rect.h, fit.height, kScreenHeight);
+        if (right > left && bottom > top) {
+            XRenderComposite(x.display, PictOpSrc, x.source, None, x.destination, left, top, 0, 0,
+                             fit.x + left, fit.y + top, unsigned(right - left),
+                             unsigned(bottom - top));
+        }
+    }
+}
+
+// Black where the window shows no screen: the bars on either side of the fit.
+void fillBars(X11WindowImage::Connection& x) {
+    const ViewportRect fit = fitScreen(x.windowWidth, x.windowHeight);
+    const int fitRight = fit.x + fit.width;
+    const int fitBottom = fit.y + fit.height;
+    const XRectangle bars[] = {
+        {0, 0, std::uint16_t(x.windowWidth), std::uint16_t(fit.y)},
+        {0, std::int16_t(fitBottom), std::uint16_t(x.windowWidth),
+         std::uint16_t(x.windowHeight - fitBottom)},
+        {0, std::int16_t(fit.y), std::uint16_t(fit.x), std::uint16_t(fit.height)},
+        {std::int16_t(fitRight), std::int16_t(fit.y), std::uint16_t(x.windowWidth - fitRight),
+         std::uint16_t(fit.height)},
+    };
+    XRectangle shown[4];
+    int count = 0;
+    for (const XRectangle& bar : bars) {
+        if (bar.width > 0 && bar.height > 0) {
+            shown[count++] = bar;
+        }
+    }
+    if (count > 0) {
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        XRenderFillRectangles(x.display, PictOpSrc, x.destination, &black, shown, count);
+    }
 }
 
 } // namespace
@@ -140,7 +287,7 @@ std::unique_ptr<X11WindowImage> X11WindowImage::open(SDL_Window* window) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
-    if (width <= 0 || height <= 0 || !makeImage(x, width, height)) {
+    if (width <= 0 || height <= 0 || (!makeScaledImage(x) && !makeImage(x, width, height))) {
         return nullptr;
     }
     XGCValues values{};
@@ -173,7 +320,11 @@ std::optional<PixelTarget> X11WindowImage::pixels(bool& remade) {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
     }
-    if (x_->image == nullptr || x_->image->width != width || x_->image->height != height) {
+    if (x_->source != 0) {
+        remade = width != x_->windowWidth || height != x_->windowHeight;
+        x_->windowWidth = width;
+        x_->windowHeight = height;
+    } else if (x_->image == nullptr || x_->image->width != width || x_->image->height != height) {
         dropImage(*x_);
         if (!makeImage(*x_, width, height)) {
             return std::nullopt;
@@ -184,8 +335,17 @@ std::optional<PixelTarget> X11WindowImage::pixels(bool& remade) {
                        x_->image->height, x_->image->bytes_per_line};
 }
 
+bool X11WindowImage::scaledByServer() const {
+    return x_ && x_->source != 0;
+}
+
 void X11WindowImage::send(const std::vector<SDL_Rect>& rects) {
     if (!x_ || x_->image == nullptr || displayLost()) {
+        return;
+    }
+    if (x_->source != 0) {
+        compositeScaled(*x_, rects);
+        x11Flush(x_->display);
         return;
     }
     for (const SDL_Rect& rect : rects) {
@@ -196,7 +356,11 @@ void X11WindowImage::send(const std::vector<SDL_Rect>& rects) {
 }
 
 void X11WindowImage::sendAll() {
-    if (x_ && x_->image != nullptr) {
-        send({SDL_Rect{0, 0, x_->image->width, x_->image->height}});
+    if (!x_ || x_->image == nullptr || displayLost()) {
+        return;
     }
+    if (x_->source != 0) {
+        fillBars(*x_);
+    }
+    send({SDL_Rect{0, 0, x_->image->width, x_->image->height}});
 }

@@ -3,6 +3,9 @@
 // server's answer after every update, a second wake-up each frame that shows something; this
 // one only sends. The server reads the pixels when it gets to the request, so a later change
 // may already be in them: it is sent too, and what the window shows in the end is the last.
+// Where the server can draw a shared pixmap scaled (RENDER), the pixels are the screen's own
+// 640x480 and the server draws them at the window's size: a changed pixel is written once, not
+// once for each window pixel it covers.
 #include <SDL.h>
 
 #include <memory>
@@ -21,13 +24,16 @@ class X11WindowImage {
     X11WindowImage(const X11WindowImage&) = delete;
     X11WindowImage& operator=(const X11WindowImage&) = delete;
 
-    // The pixels at the window's size now, made again when that changed (then everything in
-    // them is to be drawn); nothing when they cannot be had at this size.
+    // The pixels: the screen's size where the server scales them, else the window's size now,
+    // made again when that changed. remade says everything in them is to be drawn and sent (the
+    // window's size changed); nothing when they cannot be had at this size.
     std::optional<PixelTarget> pixels(bool& remade);
     PixelLayout layout() const { return layout_; }
+    // Whether the server draws the pixels at the window's size.
+    bool scaledByServer() const;
     // Sends these parts of the pixels to the window, and does not wait.
     void send(const std::vector<SDL_Rect>& rects);
-    // Sends all of them.
+    // Sends all of them, with the bars around them where the server scales them.
     void sendAll();
 
     struct Connection; // the display, window, visual and drawing context
