@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of vortelix side by side on the main screen, each on a PulseAudio (null sink) and a
 # virtual X server of its own, sampled over the same seconds: the main thread's run time, the other
-# threads', and its sound server's, by the scheduler's own count (what /proc counts, switches
+# threads', its sound server's and its X server's, by the scheduler's own count (what /proc counts, switches
 # included). Both at once and in both orders, so the machine's drift, which moves more from hour to
 # hour than most changes do, falls out of the difference.
 #
@@ -54,10 +54,10 @@ stopInstance() { # NAME
     rm -rf "$dir"
 }
 
-# "main other server" nanoseconds so far for the instance: its main thread, its other threads
-# together, and every thread of its sound server.
+# "main other server x" nanoseconds so far for the instance: its main thread, its other threads
+# together, every thread of its sound server and of its X server.
 runTimes() { # NAME
-    local dir=$work/$1 program task main=0 other=0 server=0 ns
+    local dir=$work/$1 program task main=0 other=0 server=0 x=0 ns
     program=$(cat "$dir/vortelix.pid")
     for task in /proc/"$program"/task/*; do
         ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
@@ -67,17 +67,21 @@ runTimes() { # NAME
         ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
         server=$((server + ns))
     done
-    echo "$main $other $server"
+    for task in /proc/"$(cat "$dir/xserver.pid")"/task/*; do
+        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
+        x=$((x + ns))
+    done
+    echo "$main $other $server $x"
 }
 
-share() { # before after: the shares of a core, "main other process server"
+share() { # before after: the shares of a core, "main other process server x"
     awk -v s="$seconds" -v before="$1" -v after="$2" 'BEGIN {
         split(before, b); split(after, a)
-        for (i = 1; i <= 3; i++) d[i] = 100 * (a[i] - b[i]) / 1e9 / s
-        printf "%.3f %.3f %.3f %.3f", d[1], d[2], d[1] + d[2], d[3] }'
+        for (i = 1; i <= 4; i++) d[i] = 100 * (a[i] - b[i]) / 1e9 / s
+        printf "%.3f %.3f %.3f %.3f %.3f", d[1], d[2], d[1] + d[2], d[3], d[4] }'
 }
 
-printf '%-6s %-3s %9s %9s %9s %9s\n' pair "" "main %" "others %" "process %" "server %"
+printf '%-6s %-3s %9s %9s %9s %9s %9s\n' pair "" "main %" "others %" "process %" "server %" "X %"
 results=$work/results
 : >"$results"
 for pair in $(seq "$pairs"); do
@@ -94,21 +98,21 @@ for pair in $(seq "$pairs"); do
         echo "$i $line" >>"$results"
         label=A
         [ "$i" -eq 1 ] && label=B
-        # shellcheck disable=SC2086 # the four shares, as words
-        printf '%-6s %-3s %9s %9s %9s %9s\n' "$pair" "$label" $line
+        # shellcheck disable=SC2086 # the five shares, as words
+        printf '%-6s %-3s %9s %9s %9s %9s %9s\n' "$pair" "$label" $line
     done
     stopInstance build0
     stopInstance build1
 done
 
-awk '{ n[$1]++; for (c = 2; c <= 5; c++) sum[$1, c] += $c }
+awk '{ n[$1]++; for (c = 2; c <= 6; c++) sum[$1, c] += $c }
     END {
         for (i = 0; i <= 1; i++) {
             printf "mean   %-3s", i == 0 ? "A" : "B"
-            for (c = 2; c <= 5; c++) printf " %9.3f", sum[i, c] / n[i]
+            for (c = 2; c <= 6; c++) printf " %9.3f", sum[i, c] / n[i]
             printf "\n"
         }
         printf "B - A     "
-        for (c = 2; c <= 5; c++) printf " %+9.3f", sum[1, c] / n[1] - sum[0, c] / n[0]
+        for (c = 2; c <= 6; c++) printf " %+9.3f", sum[1, c] / n[1] - sum[0, c] / n[0]
         printf "\n"
     }' "$results"
