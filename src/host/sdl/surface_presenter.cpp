@@ -14,12 +14,6 @@ std::uint32_t* targetRow(const PixelTarget& target, int y) {
     return reinterpret_cast<std::uint32_t*>(target.pixels + std::ptrdiff_t(y) * target.pitchBytes);
 }
 
-// The first target row (from the top of fit) that shows screen row `row` or one below it; the
-// same for columns, with the screen's width and the fit's.
-int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
-    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
-}
-
 // A whole scale known at compile time, so the compiler writes each pixel's copies at once.
 template <int kScale>
 void drawSpanScaled(std::uint32_t* out, const std::uint32_t* in, int first, int end) {
@@ -79,6 +73,10 @@ void drawColumns(std::uint32_t* out, const ScreenConverter& screen, int row, int
 }
 
 } // namespace
+
+int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
+    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
+}
 
 void targetClear(const PixelTarget& target) {
     for (int y = 0; y < target.height; ++y) {

@@ -18,6 +18,10 @@ struct PixelTarget {
     int pitchBytes = 0; // from one row to the next
 };
 
+// The first of fitSize output pixels (from the fit's edge) that shows screen pixel screenIndex,
+// of screenSize, or one after it: a column when the sizes are widths, a row when heights.
+int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize);
+
 // Fills the whole target with black, the bars around the screen.
 void targetClear(const PixelTarget& target);
 // Draws the rows of `runs` of the converted screen (kScreenWidth words a row) where `fit` puts it

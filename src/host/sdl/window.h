@@ -17,6 +17,7 @@ struct ViewportRect {
     int y = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const ViewportRect&) const = default;
 };
 ViewportRect fitScreen(int outputWidth, int outputHeight);
 // The scale the window opens at: 2 when a desktop of this usable size has room for it, else 1.

@@ -174,17 +174,18 @@ bool makeScaledImage(X11WindowImage::Connection& x) {
         x.pixmap =
             XShmCreatePixmap(x.display, x.window, x.segment.shmaddr, &x.segment,
                              unsigned(kScreenWidth), unsigned(kScreenHeight), unsigned(x.depth));
-        if (x.pixmap == 0) {
-            return false;
-        }
         XRenderPictureAttributes attributes{};
         x.source = XRenderCreatePicture(x.display, x.pixmap, format, 0, &attributes);
         x.destination = XRenderCreatePicture(x.display, x.window, format, 0, &attributes);
         XRenderSetPictureFilter(x.display, x.source, FilterNearest, nullptr, 0);
-        return x.source != 0 && x.destination != 0;
+        return true;
     });
     if (!made) {
-        dropImage(x);
+        // What the server refused to make is not there to free: its errors stay quiet too.
+        serverTakes(x.display, [&x] {
+            dropImage(x);
+            return true;
+        });
         return false;
     }
     return true;
@@ -192,8 +193,7 @@ bool makeScaledImage(X11WindowImage::Connection& x) {
 
 // Scales the source to the fit, when it is not already.
 void scaleTo(X11WindowImage::Connection& x, const ViewportRect& fit) {
-    const ViewportRect& was = x.transformFit;
-    if (was.x == fit.x && was.y == fit.y && was.width == fit.width && was.height == fit.height) {
+    if (x.transformFit == fit) {
         return;
     }
     // The transform takes a window pixel, from the fit's corner, to the screen.
@@ -205,12 +205,6 @@ void scaleTo(X11WindowImage::Connection& x, const ViewportRect& fit) {
     x.transformFit = fit;
 }
 
-// The first window column (from the fit's edge) that shows screen column `column` or one after
-// it; the same for rows.
-int firstWindowAtOrAfter(int screenIndex, int fitSize, int screenSize) {
-    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
-}
-
 // The server draws these screen rectangles into the window at the fit.
 void compositeScaled(X11WindowImage::Connection& x, const std::vector<SDL_Rect>& rects) {
     const ViewportRect fit = fitScreen(x.windowWidth, x.windowHeight);
@@ -219,10 +213,10 @@ void compositeScaled(X11WindowImage::Connection& x, const std::vector<SDL_Rect>&
     }
     scaleTo(x, fit);
     for (const SDL_Rect& rect : rects) {
-        const int left = firstWindowAtOrAfter(rect.x, fit.width, kScreenWidth);
-        const int right = firstWindowAtOrAfter(rect.x + rect.w, fit.width, kScreenWidth);
-        const int top = firstWindowAtOrAfter(rect.y, fit.height, kScreenHeight);
-        const int bottom = firstWindowAtOrAfter(rect.y + rect.h, fit.height, kScreenHeight);
+        const int left = firstTargetAtOrAfter(rect.x, fit.width, kScreenWidth);
+        const int right = firstTargetAtOrAfter(rect.x + rect.w, fit.width, kScreenWidth);
+        const int top = firstTargetAtOrAfter(rect.y, fit.height, kScreenHeight);
+        const int bottom = firstTargetAtOrAfter(rect.y + rect.h, fit.height, kScreenHeight);
         if (right > left && bottom > top) {
             XRenderComposite(x.display, PictOpSrc, x.source, None, x.destination, left, top, 0, 0,
                              fit.x + left, fit.y + top, unsigned(right - left),
