@@ -72,20 +72,6 @@ void drawColumns(std::uint32_t* out, const ScreenConverter& screen, int row, int
     }
 }
 
-} // namespace
-
-int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
-    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
-}
-
-void targetClear(const PixelTarget& target) {
-    for (int y = 0; y < target.height; ++y) {
-        std::fill_n(targetRow(target, y), target.width, 0xFF000000u);
-    }
-}
-
-namespace {
-
 // With the converter, its rows recoloured in a few columns are drawn from its indices.
 void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
               const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed,
@@ -131,6 +117,16 @@ void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uin
 }
 
 } // namespace
+
+int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
+    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
+}
+
+void targetClear(const PixelTarget& target) {
+    for (int y = 0; y < target.height; ++y) {
+        std::fill_n(targetRow(target, y), target.width, 0xFF000000u);
+    }
+}
 
 void targetDrawRows(const PixelTarget& target, const ViewportRect& fit, const std::uint32_t* screen,
                     const std::vector<RowRun>& runs, std::vector<SDL_Rect>& changed) {
