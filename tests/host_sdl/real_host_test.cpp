@@ -551,7 +551,7 @@ namespace {
 
 struct CommandLineCase {
     const char* name;
-    const char* arguments;
+    std::string arguments;
     int status;
     std::string out; // how stdout begins; all of it when whole
     std::string err; // how stderr begins; all of it when whole
@@ -598,6 +598,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "vortelix: unexpected argument: b\nusage:", false},
         CommandLineCase{"NoSuchFolder", "nowhere", 2, "", "vortelix: nowhere: no such folder\n",
                         true},
+        // The run's own output file is there before the program starts.
+        CommandLineCase{"AFileNotAFolder", "stderr.txt", 2, "",
+                        "vortelix: stderr.txt: not a folder\n", true},
+        CommandLineCase{"ANameTooLong", std::string(300, 'd'), 2, "",
+                        "vortelix: " + std::string(300, 'd') + ": file name too long\n", true},
         CommandLineCase{"NotADisk", ".", 2, "",
                         "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it)\n", true},
         // A build tree has no installed disk beside the program.
