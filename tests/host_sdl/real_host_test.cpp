@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -106,6 +107,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, RealHostSignal, ::testing::Values(SIGTERM, SIG
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+struct SilenceCase {
+    const char* name;
+    bool autodetect; // the config leaves the card to detection, else it names the Sound Blaster
+    bool outputOpens;
+    int status;
+};
+
+class RealHostSilence : public RealHost, public ::testing::WithParamInterface<SilenceCase> {};
+
+// Where no sound output opens, one line after the program's own says why nothing was heard: the
+// run detection turned silent, and the one whose card could not start.
+TEST_P(RealHostSilence, SaysWhyNothingWasHeard) {
+    const SilenceCase& c = GetParam();
+    if (c.autodetect) {
+        const char config[14] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+                                 '\xFF', '\xFF', '\xFF', 0x44,   '\xAC', 0x00,   0x00};
+        std::ofstream(disk_->path() / "VORTELIX.CFG", std::ios::binary | std::ios::trunc)
+            .write(config, sizeof config);
+    }
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (!c.outputOpens) {
+        environment = {{"SDL_AUDIODRIVER", "pulseaudio"},
+                       {"PULSE_SERVER", "unix:" + disk_->path().string() + "/no-server"}};
+    }
+    launch(environment);
+    // The window shows the run, or the kit's error until it is closed.
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, c.status) << errors();
+    const std::string err = errors();
+    const std::string line = "vortelix: no sound was heard: no sound output could be opened (no "
+                             "PulseAudio server answered; SDL: ";
+    if (c.outputOpens) {
+        EXPECT_EQ(err.find("no sound was heard"), std::string::npos) << err;
+    } else {
+        const std::size_t at = err.find(line);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_TRUE(err.ends_with(")\n")) << err;
+        EXPECT_EQ(err.find('\n', at), err.size() - 1) << "the line is the last one: " << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostSilence,
+    ::testing::Values(SilenceCase{"DetectionFindsNothing", true, false, 0},
+                      SilenceCase{"TheChosenCardFindsNothing", false, false, 1},
+                      SilenceCase{"DetectionFindsTheOutput", true, true, 0}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
 // Whether the window shows the exit page in its text mode, every cell but the blinking cursor's.
 bool windowShowsExitPage(const std::string& window) {
@@ -417,7 +470,14 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
     if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
         GTEST_SKIP() << "no demo disk at " << VORTELIX_DISK_DIR << " (build demo_disk)";
     }
-    for (const char* display : {"", ":4095"}) { // none, and one nobody serves
+    const struct {
+        const char* display;
+        const char* reason; // the host's line on stderr after the program's message
+    } cases[] = {
+        {"", "DISPLAY is not set"},
+        {":4095", "the X server :4095 did not accept a connection"}, // one nobody serves
+    };
+    for (const auto& [display, reason] : cases) {
         SCOPED_TRACE(display);
         DiskCopy disk(VORTELIX_DISK_DIR);
         ChildRun run;
@@ -428,6 +488,10 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
         const std::string out = readWholeFile(disk.path() / "stdout.txt");
         EXPECT_NE(out.find("video mode"), std::string::npos) << out;
         EXPECT_TRUE(out.ends_with("Fatal Error")) << out;
+        const std::string err = readWholeFile(disk.path() / "stderr.txt");
+        EXPECT_TRUE(
+            err.ends_with("vortelix: no display could be opened: " + std::string(reason) + "\n"))
+            << err;
     }
 }
 
