@@ -57,36 +57,43 @@ std::string programFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
+// The folder path is in: "/" for a name at the root, "." for a name with no folder.
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Why the configuration file could not be created at path: the nearest part of it that is there
 // is not a folder or cannot be written. Empty when nothing is in the way.
 std::string creationProblem(const std::string& path) {
     if (path.find('/') == std::string::npos) {
         return ""; // the disk itself, which diskEnter found writable
     }
-    std::string folder = path.substr(0, path.rfind('/'));
-    while (!folder.empty()) {
+    // The walk up ends at the root or the current folder, which are always there.
+    for (std::string part = parentOf(path);; part = parentOf(part)) {
         struct stat info {};
-        if (stat(folder.c_str(), &info) == 0) {
+        if (stat(part.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) {
-                return folder + ": not a folder";
+                return part + ": not a folder";
             }
-            if (access(folder.c_str(), W_OK | X_OK) != 0) {
-                return folder + ": cannot be written (" + reasonOf(errno) + ")";
+            if (access(part.c_str(), W_OK | X_OK) != 0) {
+                return part + ": cannot be written (" + reasonOf(errno) + ")";
             }
             return "";
         }
-        if (errno != ENOENT && errno != ENOTDIR) {
-            return folder + ": " + reasonOf(errno);
+        if ((errno != ENOENT && errno != ENOTDIR) || part == "/" || part == ".") {
+            return part + ": " + reasonOf(errno);
         }
-        folder = folder.substr(0, folder.rfind('/'));
     }
-    return "";
 }
 
 } // namespace
 
 std::string userHomeFolder(const char* home) {
-    if (home != nullptr && home[0] != '\0') {
+    if (home != nullptr && home[0] == '/') {
         return home;
     }
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

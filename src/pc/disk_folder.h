@@ -23,7 +23,7 @@ std::string diskInstalled(const DiskNames& names, const std::string& fromBin);
 // Empty when there is no home either.
 std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home);
 
-// The user's home: home (the environment's, null when unset) when it is set and not empty, else
+// The user's home: home (the environment's, null when unset) when it is an absolute path, else
 // the account's from the user database; empty when neither has one.
 std::string userHomeFolder(const char* home);
 
