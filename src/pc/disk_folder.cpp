@@ -96,7 +96,7 @@ std::string userHomeFolder(const char* home) {
     if (home != nullptr && home[0] == '/') {
         return home;
     }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
     passwd entry{};
     passwd* user = nullptr;
