@@ -19,6 +19,8 @@
 #include "pc/little_endian.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
+#include "support/fixture_disk.h"
+#include "support/sim_runner.h"
 #include "text_cells.h"
 #include "vortelix_version.h"
 
@@ -494,6 +496,62 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
             << err;
     }
 }
+
+struct UnsavableCase {
+    const char* name;
+    const char* fileInTheWay; // under the test's folder
+    bool xdgSet;              // else the home's .config is where the settings go
+};
+
+class RealHostInstalledDisk : public testing::TestWithParam<UnsavableCase> {};
+
+// Started from an empty folder, the installed program plays the installed disk, whose settings go
+// to the user's folder: where they could not be saved, it says so and why before any dialog, and
+// ends with the refusal's status.
+TEST_P(RealHostInstalledDisk, RefusesADialogWhoseAnswersCannotBeSaved) {
+    const UnsavableCase& c = GetParam();
+    const fs::path root = makeTempDir();
+    fs::create_directories(root / "prefix/bin");
+    fs::create_directories(root / "here");
+    const fs::path program = root / "prefix/bin/vortelix";
+    fs::copy_file(VORTELIX_PATH, program);
+    const fs::path disk = fs::weakly_canonical(root / "prefix/bin" / VORTELIX_DISK_FROM_BIN);
+    fs::create_directories(disk);
+    {
+        fixture::DiskOptions options;
+        options.sound = fixture::SoundChoice::None;
+        const fixture::FixtureDisk source(options);
+        for (const auto& entry : fs::directory_iterator(source.dir())) {
+            fs::copy_file(entry.path(), disk / entry.path().filename());
+        }
+    }
+    fs::create_directories((root / c.fileInTheWay).parent_path());
+    writeFile(root / c.fileInTheWay, "keep");
+    const fs::path settings =
+        c.xdgSet ? root / "xdg/vortelix/VORTELIX.CFG" : root / "home/.config/vortelix/VORTELIX.CFG";
+    ChildRun run;
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"HOME", (root / "home").string()}};
+    environment.emplace_back("XDG_CONFIG_HOME", c.xdgSet ? (root / "xdg").string() : "");
+    ASSERT_TRUE(run.start(program.string(), "", root / "here", "", environment));
+    const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 2);
+    EXPECT_EQ(readWholeFile(root / "here/stdout.txt"), "");
+    EXPECT_EQ(readWholeFile(root / "here/stderr.txt"),
+              "vortelix: " + (root / c.fileInTheWay).string() +
+                  ": not a folder, so the sound setup's answers cannot be saved in " +
+                  settings.string() + "\n");
+    EXPECT_EQ(readWholeFile(root / c.fileInTheWay), "keep");
+    EXPECT_FALSE(fs::exists(disk / "VORTELIX.CFG"));
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostInstalledDisk,
+    testing::Values(UnsavableCase{"AFileWhereTheConfigFolderGoes", "xdg/vortelix", true},
+                    UnsavableCase{"AFileWhereTheHomesConfigGoes", "home/.config", false}),
+    [](const testing::TestParamInfo<UnsavableCase>& info) { return info.param.name; });
 
 // The still screen: a grey ramp, colour x / 10 at column x, over the first bank's bytes (rows 0
 // to 101 and the first 256 pixels of row 102); colour 0, black, below.
