@@ -12,9 +12,22 @@
 
 namespace {
 
-bool isFolder(const std::string& path) {
+// strerror's text as the tail of a one-line message: "too many levels of symbolic links".
+std::string reasonOf(int error) {
+    std::string reason = std::strerror(error);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    }
+    return reason;
+}
+
+// What keeps path from being a folder to enter; empty when it is one.
+std::string folderProblem(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? "no such folder" : reasonOf(errno);
+    }
+    return S_ISDIR(info.st_mode) ? "" : "not a folder";
 }
 
 // The marker in the current folder, any case, as a regular file.
@@ -34,14 +47,6 @@ bool folderHoldsMarker(const std::string& folder, const DiskNames& names) {
     return holds && back;
 }
 
-std::string homeFolder(const char* home) {
-    if (home != nullptr && home[0] != '\0') {
-        return home;
-    }
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
 std::string programFolder() {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -52,7 +57,54 @@ std::string programFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
+// The folder path is in: "/" for a name at the root, "." for a name with no folder.
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the configuration file could not be created at path: the nearest part of it that is there
+// is not a folder or cannot be written. Empty when nothing is in the way.
+std::string creationProblem(const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return ""; // the disk itself, which diskEnter found writable
+    }
+    // The walk up ends at the root or the current folder, which are always there.
+    for (std::string part = parentOf(path);; part = parentOf(part)) {
+        struct stat info {};
+        if (stat(part.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                return part + ": not a folder";
+            }
+            if (access(part.c_str(), W_OK | X_OK) != 0) {
+                return part + ": cannot be written (" + reasonOf(errno) + ")";
+            }
+            return "";
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || part == "/" || part == ".") {
+            return part + ": " + reasonOf(errno);
+        }
+    }
+}
+
 } // namespace
+
+std::string userHomeFolder(const char* home) {
+    if (home != nullptr && home[0] == '/') {
+        return home;
+    }
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* user = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &user) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
 
 std::string diskChoose(const char* argument, const DiskNames& names,
                        const std::string& installedDisk) {
@@ -77,14 +129,14 @@ std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home) {
     if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
         return std::string(xdgConfigHome) + "/vortelix";
     }
-    const std::string homePath = homeFolder(home);
+    const std::string homePath = userHomeFolder(home);
     return homePath.empty() ? "" : homePath + "/.config/vortelix";
 }
 
 bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMarker, bool installed,
                std::string& error) {
-    if (!isFolder(folder)) {
-        error = folder + ": no such folder";
+    if (const std::string problem = folderProblem(folder); !problem.empty()) {
+        error = folder + ": " + problem;
         return false;
     }
     if (chdir(folder.c_str()) != 0) {
@@ -104,9 +156,31 @@ bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMark
                     names.configFile;
             return false;
         }
-        dosKeepFileAt(names.configFile, configFolder + "/" + names.configFile);
+        // The disk's own copy is read until the user's folder holds one.
+        dosKeepFileAt(names.configFile, configFolder + "/" + names.configFile, true);
     } else {
         dosKeepFileAt(names.configFile, "");
     }
     return true;
+}
+
+bool diskIsInstalled(const std::string& folder, const std::string& installedDisk) {
+    struct stat a {};
+    struct stat b {};
+    return !installedDisk.empty() && stat(folder.c_str(), &a) == 0 &&
+           stat(installedDisk.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool diskConfigSavable(const DiskNames& names, std::string& error) {
+    struct stat info {};
+    if (lstat(dosReadPath(names.configFile).c_str(), &info) == 0) {
+        return true; // the program reads it and reports its own failures
+    }
+    const std::string problem = creationProblem(dosHostPath(names.configFile));
+    if (problem.empty()) {
+        return true;
+    }
+    error = problem + ", so the sound setup's answers cannot be saved in " +
+            dosHostPath(names.configFile);
+    return false;
 }

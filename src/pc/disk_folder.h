@@ -23,9 +23,22 @@ std::string diskInstalled(const DiskNames& names, const std::string& fromBin);
 // Empty when there is no home either.
 std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home);
 
+// The user's home: home (the environment's, null when unset) when it is an absolute path, else
+// the account's from the user database; empty when neither has one.
+std::string userHomeFolder(const char* home);
+
+// Whether folder is the installed disk (the same folder, whatever path names it).
+bool diskIsInstalled(const std::string& folder, const std::string& installedDisk);
+
 // Makes folder the current folder. With checkMarker, a folder that is no disk is refused. The
 // configuration file stays in the disk when it is writable and not the installed one; otherwise
-// it is kept in the user's configuration folder, which is made only when the file is written.
+// it is written to the user's configuration folder, which is made only when the file is written,
+// and read from there, or from the disk's own copy while the user's folder holds none.
 // Writes nothing. False, with error set to one line naming the folder and what is wrong.
 bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMarker, bool installed,
                std::string& error);
+
+// After diskEnter, before the program starts: true when there is a configuration file to read,
+// or the folder the setup's answers go to can be made or written. Otherwise false, with error set
+// to one line naming the part of that path in the way and why.
+bool diskConfigSavable(const DiskNames& names, std::string& error);

@@ -103,7 +103,7 @@ DosResult closeFd(long handle) {
 
 DosResult dosOpenForReading(const char* fileName) {
     // Not blocking, so a FIFO answers at once; the file is then looked at before it is used.
-    const int opened = open(dosHostPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int opened = open(dosReadPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
         return failure();
     }

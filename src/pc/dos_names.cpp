@@ -10,6 +10,7 @@ namespace {
 struct KeptFile {
     std::string dosName;
     std::string hostPath;
+    bool readsFolderFallback = false;
 };
 
 std::vector<KeptFile>& keptFiles() {
@@ -79,11 +80,27 @@ std::string dosHostPath(const char* dosName) {
     return match.empty() ? name : match;
 }
 
-void dosKeepFileAt(const std::string& dosName, const std::string& hostPath) {
+std::string dosReadPath(const char* dosName) {
+    const KeptFile* kept = isPlainName(dosName) ? keptFile(dosName) : nullptr;
+    if (kept == nullptr || !kept->readsFolderFallback) {
+        return dosHostPath(dosName);
+    }
+    // Anything at the kept place (a file, a folder, a dangling link) is what the program finds
+    // there; only where nothing is does the folder's own copy count.
+    struct stat info {};
+    if (lstat(kept->hostPath.c_str(), &info) == 0) {
+        return kept->hostPath;
+    }
+    const std::string match = dosMatchName(dosName, currentFolderNames());
+    return match.empty() ? kept->hostPath : match;
+}
+
+void dosKeepFileAt(const std::string& dosName, const std::string& hostPath,
+                   bool readsFolderFallback) {
     std::vector<KeptFile>& files = keptFiles();
     std::erase_if(files, [&](const KeptFile& file) { return sameDosName(file.dosName, dosName); });
     if (!hostPath.empty()) {
-        files.push_back(KeptFile{dosName, hostPath});
+        files.push_back(KeptFile{dosName, hostPath, readsFolderFallback});
     }
 }
 

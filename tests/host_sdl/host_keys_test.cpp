@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "host/sdl/capture_folder.h"
 #include "host/sdl/host_keys.h"
 #include "host/sdl/recording.h"
 #include "host/sdl/window_status.h"
+#include "support/child_process.h"
 #include "support/sim_runner.h"
 
 namespace {
@@ -72,6 +75,48 @@ TEST(CaptureFolder, FollowsTheDesktopsPicturesFolder) {
         EXPECT_EQ(captureFolder(k.pictures, k.configHome, k.home), k.folder)
             << (k.pictures ? k.pictures : "-") << " " << (k.configHome ? k.configHome : "-");
     }
+}
+
+// This process's folder: without HOME (or with it empty) the account's home from the user
+// database stands in, for the default folder and for $HOME in user-dirs.dirs alike.
+TEST(CaptureFolder, WithoutHomeTakesTheAccountsHome) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path account = user->pw_dir;
+    const fs::path config = makeTempDir();
+    { std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"; }
+    const struct {
+        const char* home;       // nullptr: unset
+        const char* configHome; // nullptr: unset
+        fs::path folder;
+    } cases[] = {
+        {nullptr, nullptr, account / "Pictures/Vortelix"},
+        {"", nullptr, account / "Pictures/Vortelix"},
+        {nullptr, config.c_str(), account / "Bilder/Vortelix"},
+        {"/home/u", config.c_str(), "/home/u/Bilder/Vortelix"},
+    };
+    for (const auto& c : cases) {
+        const ChildOutput report = runInChild([&] {
+            unsetenv("XDG_PICTURES_DIR");
+            const auto set = [](const char* name, const char* value) {
+                if (value != nullptr) {
+                    setenv(name, value, 1);
+                } else {
+                    unsetenv(name);
+                }
+            };
+            set("HOME", c.home);
+            set("XDG_CONFIG_HOME", c.configHome);
+            const std::string folder = captureFolderHere().string();
+            return write(STDOUT_FILENO, folder.data(), folder.size()) ==
+                           static_cast<ssize_t>(folder.size())
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(report.status, 0);
+        EXPECT_EQ(report.out, c.folder.string()) << (c.home ? c.home : "HOME unset");
+    }
+    fs::remove_all(config);
 }
 
 TEST(CaptureFolder, NumbersGoOnPastTheHighest) {

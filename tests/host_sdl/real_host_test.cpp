@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "pc/little_endian.h"
 #include "pc/text_page.h"
 #include "real_host_runner.h"
+#include "support/fixture_disk.h"
+#include "support/sim_runner.h"
 #include "text_cells.h"
 #include "vortelix_version.h"
 
@@ -106,6 +109,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, RealHostSignal, ::testing::Values(SIGTERM, SIG
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+struct SilenceCase {
+    const char* name;
+    bool autodetect; // the config leaves the card to detection, else it names the Sound Blaster
+    bool outputOpens;
+    int status;
+};
+
+class RealHostSilence : public RealHost, public ::testing::WithParamInterface<SilenceCase> {};
+
+// Where no sound output opens, one line after the program's own says why nothing was heard: the
+// run detection turned silent, and the one whose card could not start.
+TEST_P(RealHostSilence, SaysWhyNothingWasHeard) {
+    const SilenceCase& c = GetParam();
+    if (c.autodetect) {
+        const char config[14] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+                                 '\xFF', '\xFF', '\xFF', 0x44,   '\xAC', 0x00,   0x00};
+        std::ofstream(disk_->path() / "VORTELIX.CFG", std::ios::binary | std::ios::trunc)
+            .write(config, sizeof config);
+    }
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (!c.outputOpens) {
+        environment = {{"SDL_AUDIODRIVER", "pulseaudio"},
+                       {"PULSE_SERVER", "unix:" + disk_->path().string() + "/no-server"}};
+    }
+    launch(environment);
+    // The window shows the run, or the kit's error until it is closed.
+    ASSERT_FALSE(waitForVortelixWindow(server.display(), kWindowTimeout).empty())
+        << "no window; stderr: " << errors();
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, c.status) << errors();
+    const std::string err = errors();
+    const std::string line = "vortelix: no sound was heard: no sound output could be opened (no "
+                             "PulseAudio server answered; SDL: ";
+    if (c.outputOpens) {
+        EXPECT_EQ(err.find("no sound was heard"), std::string::npos) << err;
+    } else {
+        const std::size_t at = err.find(line);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_TRUE(err.ends_with(")\n")) << err;
+        EXPECT_EQ(err.find('\n', at), err.size() - 1) << "the line is the last one: " << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostSilence,
+    ::testing::Values(SilenceCase{"DetectionFindsNothing", true, false, 0},
+                      SilenceCase{"TheChosenCardFindsNothing", false, false, 1},
+                      SilenceCase{"DetectionFindsTheOutput", true, true, 0}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
 // Whether the window shows the exit page in its text mode, every cell but the blinking cursor's.
 bool windowShowsExitPage(const std::string& window) {
@@ -417,7 +472,14 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
     if (!fs::exists(fs::path(VORTELIX_DISK_DIR) / "VORTELIX.GFX")) {
         GTEST_SKIP() << "no demo disk at " << VORTELIX_DISK_DIR << " (build demo_disk)";
     }
-    for (const char* display : {"", ":4095"}) { // none, and one nobody serves
+    const struct {
+        const char* display;
+        const char* reason; // the host's line on stderr after the program's message
+    } cases[] = {
+        {"", "DISPLAY is not set"},
+        {":4095", "the X server :4095 did not accept a connection"}, // one nobody serves
+    };
+    for (const auto& [display, reason] : cases) {
         SCOPED_TRACE(display);
         DiskCopy disk(VORTELIX_DISK_DIR);
         ChildRun run;
@@ -428,8 +490,68 @@ TEST(RealHostWithoutDesktop, TheProgramReportsTheVideoModeFailure) {
         const std::string out = readWholeFile(disk.path() / "stdout.txt");
         EXPECT_NE(out.find("video mode"), std::string::npos) << out;
         EXPECT_TRUE(out.ends_with("Fatal Error")) << out;
+        const std::string err = readWholeFile(disk.path() / "stderr.txt");
+        EXPECT_TRUE(
+            err.ends_with("vortelix: no display could be opened: " + std::string(reason) + "\n"))
+            << err;
     }
 }
+
+struct UnsavableCase {
+    const char* name;
+    const char* fileInTheWay; // under the test's folder
+    bool xdgSet;              // else the home's .config is where the settings go
+};
+
+class RealHostInstalledDisk : public testing::TestWithParam<UnsavableCase> {};
+
+// Started from an empty folder, the installed program plays the installed disk, whose settings go
+// to the user's folder: where they could not be saved, it says so and why before any dialog, and
+// ends with the refusal's status.
+TEST_P(RealHostInstalledDisk, RefusesADialogWhoseAnswersCannotBeSaved) {
+    const UnsavableCase& c = GetParam();
+    const fs::path root = makeTempDir();
+    fs::create_directories(root / "prefix/bin");
+    fs::create_directories(root / "here");
+    const fs::path program = root / "prefix/bin/vortelix";
+    fs::copy_file(VORTELIX_PATH, program);
+    const fs::path disk = fs::weakly_canonical(root / "prefix/bin" / VORTELIX_DISK_FROM_BIN);
+    fs::create_directories(disk);
+    {
+        fixture::DiskOptions options;
+        options.sound = fixture::SoundChoice::None;
+        const fixture::FixtureDisk source(options);
+        for (const auto& entry : fs::directory_iterator(source.dir())) {
+            fs::copy_file(entry.path(), disk / entry.path().filename());
+        }
+    }
+    fs::create_directories((root / c.fileInTheWay).parent_path());
+    writeFile(root / c.fileInTheWay, "keep");
+    const fs::path settings =
+        c.xdgSet ? root / "xdg/vortelix/VORTELIX.CFG" : root / "home/.config/vortelix/VORTELIX.CFG";
+    ChildRun run;
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"HOME", (root / "home").string()}};
+    environment.emplace_back("XDG_CONFIG_HOME", c.xdgSet ? (root / "xdg").string() : "");
+    ASSERT_TRUE(run.start(program.string(), "", root / "here", "", environment));
+    const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 2);
+    EXPECT_EQ(readWholeFile(root / "here/stdout.txt"), "");
+    EXPECT_EQ(readWholeFile(root / "here/stderr.txt"),
+              "vortelix: " + (root / c.fileInTheWay).string() +
+                  ": not a folder, so the sound setup's answers cannot be saved in " +
+                  settings.string() + "\n");
+    EXPECT_EQ(readWholeFile(root / c.fileInTheWay), "keep");
+    EXPECT_FALSE(fs::exists(disk / "VORTELIX.CFG"));
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostInstalledDisk,
+    testing::Values(UnsavableCase{"AFileWhereTheConfigFolderGoes", "xdg/vortelix", true},
+                    UnsavableCase{"AFileWhereTheHomesConfigGoes", "home/.config", false}),
+    [](const testing::TestParamInfo<UnsavableCase>& info) { return info.param.name; });
 
 // The still screen: a grey ramp, colour x / 10 at column x, over the first bank's bytes (rows 0
 // to 101 and the first 256 pixels of row 102); colour 0, black, below.
@@ -551,7 +673,7 @@ namespace {
 
 struct CommandLineCase {
     const char* name;
-    const char* arguments;
+    std::string arguments;
     int status;
     std::string out; // how stdout begins; all of it when whole
     std::string err; // how stderr begins; all of it when whole
@@ -598,6 +720,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "vortelix: unexpected argument: b\nusage:", false},
         CommandLineCase{"NoSuchFolder", "nowhere", 2, "", "vortelix: nowhere: no such folder\n",
                         true},
+        // The run's own output file is there before the program starts.
+        CommandLineCase{"AFileNotAFolder", "stderr.txt", 2, "",
+                        "vortelix: stderr.txt: not a folder\n", true},
+        CommandLineCase{"ANameTooLong", std::string(300, 'd'), 2, "",
+                        "vortelix: " + std::string(300, 'd') + ": file name too long\n", true},
         CommandLineCase{"NotADisk", ".", 2, "",
                         "vortelix: .: not a Vortelix disk (no VORTELIX.GFX in it)\n", true},
         // A build tree has no installed disk beside the program.

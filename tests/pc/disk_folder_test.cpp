@@ -43,13 +43,14 @@ TEST_P(UserConfigFolder, FollowsTheXdgRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserConfigFolder,
-    testing::Values(ConfigFolderCase{"XdgSet", "/x/conf", "/home/u", "/x/conf/vortelix"},
-                    ConfigFolderCase{"XdgUnset", nullptr, "/home/u", "/home/u/.config/vortelix"},
-                    ConfigFolderCase{"XdgEmpty", "", "/home/u", "/home/u/.config/vortelix"},
-                    ConfigFolderCase{"XdgRelativeIsIgnored", "conf", "/home/u",
-                                     "/home/u/.config/vortelix"},
-                    ConfigFolderCase{"NoHomeVariable", nullptr, nullptr, "~/.config/vortelix"},
-                    ConfigFolderCase{"EmptyHomeVariable", nullptr, "", "~/.config/vortelix"}),
+    testing::Values(
+        ConfigFolderCase{"XdgSet", "/x/conf", "/home/u", "/x/conf/vortelix"},
+        ConfigFolderCase{"XdgUnset", nullptr, "/home/u", "/home/u/.config/vortelix"},
+        ConfigFolderCase{"XdgEmpty", "", "/home/u", "/home/u/.config/vortelix"},
+        ConfigFolderCase{"XdgRelativeIsIgnored", "conf", "/home/u", "/home/u/.config/vortelix"},
+        ConfigFolderCase{"NoHomeVariable", nullptr, nullptr, "~/.config/vortelix"},
+        ConfigFolderCase{"EmptyHomeVariable", nullptr, "", "~/.config/vortelix"},
+        ConfigFolderCase{"RelativeHomeVariable", nullptr, "home/u", "~/.config/vortelix"}),
     [](const testing::TestParamInfo<ConfigFolderCase>& info) { return info.param.name; });
 
 // Runs body in a child, so its current folder, environment and user stay its own; the line it

@@ -119,6 +119,53 @@ TEST_F(InFolder, AKeptFileGoesToItsPlaceAndItsFoldersAreMadeOnlyToWriteIt) {
     EXPECT_EQ(dosHostPath("VORTELIX.CFG"), "VORTELIX.CFG");
 }
 
+// A kept name with the folder's fallback reads the folder's own file only while nothing is at its
+// kept place; it is always created at the kept place.
+TEST_F(InFolder, AKeptFilesFallbackIsReadOnlyWhileItsPlaceIsEmpty) {
+    const std::string kept = (folder_ / "cfg/VORTELIX.CFG").string();
+    const struct {
+        const char* name;
+        bool fallback;
+        const char* inFolder; // the folder's own file, "" for none
+        const char* atKept;   // "file", "folder" or "" for nothing there
+        std::string read;
+    } cases[] = {
+        {"NothingKeptFolderHasIt", true, "vortelix.cfg", "", "vortelix.cfg"},
+        {"NothingAnywhere", true, "", "", kept},
+        {"KeptFileWins", true, "vortelix.cfg", "file", kept},
+        {"KeptFolderWins", true, "vortelix.cfg", "folder", kept},
+        {"NoFallback", false, "vortelix.cfg", "", kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_ / "cfg");
+        std::filesystem::remove(folder_ / "vortelix.cfg");
+        if (c.inFolder[0] != '\0') {
+            write(c.inFolder, "own");
+        }
+        if (std::string(c.atKept) == "file") {
+            std::filesystem::create_directory(folder_ / "cfg");
+            write(kept, "kept");
+        } else if (std::string(c.atKept) == "folder") {
+            std::filesystem::create_directories(kept);
+        }
+        dosKeepFileAt("VORTELIX.CFG", kept, c.fallback);
+        EXPECT_EQ(dosReadPath("Vortelix.Cfg"), c.read);
+        EXPECT_EQ(dosHostPath("VORTELIX.CFG"), kept);
+    }
+    // A file the program creates goes to the kept place, and is read from there from then on.
+    std::filesystem::remove_all(folder_ / "cfg");
+    dosKeepFileAt("VORTELIX.CFG", kept, true);
+    const DosResult created = dosCreate("VORTELIX.CFG");
+    ASSERT_EQ(created.error, 0);
+    const unsigned char bytes[] = {'n', 'e', 'w'};
+    EXPECT_EQ(dosWrite(created.value, bytes, 3).value, 3);
+    EXPECT_EQ(dosClose(created.value).error, 0);
+    EXPECT_EQ(read(kept), "new");
+    EXPECT_EQ(read("vortelix.cfg"), "own");
+    EXPECT_EQ(dosReadPath("VORTELIX.CFG"), kept);
+}
+
 TEST_F(InFolder, AFolderWhereAKeptFilesFolderShouldBeFailsTheCreate) {
     write("cfg", "a file, not a folder");
     dosKeepFileAt("VORTELIX.CFG", (folder_ / "cfg/vortelix/VORTELIX.CFG").string());

@@ -1,5 +1,6 @@
 #include "support/sim_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,12 +117,20 @@ SimResult runProgram(const std::filesystem::path& program, const std::filesystem
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    // A given entry replaces the inherited one of its name; a bare "NAME" only removes it.
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        envp.push_back(*entry);
+        const std::string name = nameOf(*entry);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return nameOf(given) == name; })) {
+            envp.push_back(*entry);
+        }
     }
     for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
+        if (entry.find('=') != std::string::npos) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
     }
     envp.push_back(nullptr);
 

@@ -16,7 +16,8 @@ struct SimResult {
 // input), and collects its standard output and error.
 SimResult runSim(const std::filesystem::path& workDir, const std::vector<std::string>& args,
                  const std::string& stdinText = {});
-// The same for any executable; environment holds extra "NAME=VALUE" entries for the child.
+// The same for any executable; environment holds "NAME=VALUE" entries that set NAME for the
+// child, and bare "NAME" entries that leave it unset.
 SimResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                      const std::vector<std::string>& args, const std::string& stdinText = {},
                      const std::vector<std::string>& environment = {});

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "host/sdl/display_clock.h"
 #include "host/sdl/pause.h"
@@ -32,6 +33,7 @@ bool wanted = false;   // open as far as the sound kit knows
 bool parked = false;   // closed as far as the kit knows; paused, for an open soon after
 HostClock::time_point parkedUntil{};
 bool deviceLost = false;   // SDL reported our device gone
+std::string unopenedWhy;   // why the kit's last open found no output; empty once one opened
 bool discardAhead = false; // the kit's music changed course since the last pass ended
 HostClock::time_point retryAt{};
 int lockDepth = 0;
@@ -71,7 +73,7 @@ bool outputOpen() {
     return device != 0 || (viaPulse && pulseIsOpen());
 }
 
-bool openDevice() {
+bool openDevice(std::string* why = nullptr) {
     deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
     lastFillFrames.store(0);
     // Straight to the sound server where there is one: SDL's layer over it wakes several
@@ -82,10 +84,17 @@ bool openDevice() {
         return true;
     }
     viaPulse = false;
+    const auto failed = [&] {
+        if (why != nullptr) {
+            *why = std::string(pulseWanted() ? "no PulseAudio server answered; " : "") +
+                   "SDL: " + SDL_GetError();
+        }
+        return false;
+    };
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         sdlPrepare();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
-            return false;
+            return failed();
         }
     }
     SDL_AudioSpec want{};
@@ -98,7 +107,7 @@ bool openDevice() {
     // No changes allowed: SDL converts to whatever the hardware takes.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        return false;
+        return failed();
     }
     silenceByte.store(have.silence);
     deviceBufferFrames.store(have.samples);
@@ -154,10 +163,11 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     closeDevice();
     openFormat = format;
     callback.store(routine);
-    if (!openDevice()) {
+    if (!openDevice(&unopenedWhy)) {
         callback.store(nullptr);
         return false;
     }
+    unopenedWhy.clear();
     wanted = true;
     deviceLost = false;
     return true;
@@ -185,6 +195,10 @@ void hostAudioClose() {
     callback.store(nullptr);
     wanted = false;
     deviceLost = false;
+}
+
+const std::string& audioUnopenedReason() {
+    return unopenedWhy;
 }
 
 SDL_AudioDeviceID audioOutputDevice() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "pc/audio.h"
 
@@ -26,3 +27,6 @@ std::optional<AudioFormat> audioOutputFormat();
 std::uint32_t audioOutputAheadFrames();
 // Closes the output device now, a device kept open for a quick reopen too (the run's end).
 void audioCloseForGood();
+// Why the sound kit's last open found no output at all (the sound server's and SDL's reasons);
+// empty when none failed or one opened since.
+const std::string& audioUnopenedReason();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "pc/disk_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,8 +77,10 @@ fs::path captureFolder(const char* picturesDir, const char* configHome, const ch
 }
 
 fs::path captureFolderHere() {
+    // Without HOME, the account's home, as the configuration's folder has it.
+    const std::string home = userHomeFolder(std::getenv("HOME"));
     return captureFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"),
-                         std::getenv("HOME"));
+                         home.empty() ? nullptr : home.c_str());
 }
 
 fs::path nextCaptureFile(const fs::path& folder, const std::string& extension) {

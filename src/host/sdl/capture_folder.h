@@ -8,7 +8,7 @@
 // The arguments are the environment's values (null when unset).
 std::filesystem::path captureFolder(const char* picturesDir, const char* configHome,
                                     const char* home);
-// The folder for this process's environment.
+// The folder for this process's environment; without HOME, the account's home stands in.
 std::filesystem::path captureFolderHere();
 // vortelix-NNNN.extension in folder, numbered one past the highest number any vortelix-NNNN file
 // there has (screenshots and recordings share the numbers), from 0001.

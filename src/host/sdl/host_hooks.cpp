@@ -10,6 +10,7 @@
 #include "host/sdl/pause.h"
 #include "host/sdl/readable_wait.h"
 #include "host/sdl/recording.h"
+#include "host/sdl/sdl_setup.h"
 #include "host/sdl/setup_window.h"
 #include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
@@ -207,7 +208,11 @@ std::int32_t hostCalendarSeconds() {
 }
 
 bool hostDisplayAvailable() {
-    return windowCreate();
+    if (windowCreate()) {
+        return true;
+    }
+    sdlNoteNoDisplay();
+    return false;
 }
 
 void hostVideoModeChanged() {

@@ -1,6 +1,5 @@
 // The music disk on the real host: a window, the keyboard and the sound card of this machine.
 #include <cstdio>
-#include <filesystem>
 #include <getopt.h>
 #include <string>
 #include <unistd.h>
@@ -77,14 +76,16 @@ int main(int argc, char** argv) {
     const char* argument = readCommandLine(argc, argv);
     const std::string installed = diskInstalled(kDiskNames, VORTELIX_DISK_FROM_BIN);
     const std::string disk = diskChoose(argument, kDiskNames, installed);
-    std::error_code ignored;
-    const bool isInstalled =
-        !installed.empty() && std::filesystem::equivalent(disk, installed, ignored);
+    const bool isInstalled = diskIsInstalled(disk, installed);
     std::string error;
     if (!diskEnter(disk, kDiskNames, true, isInstalled, error)) {
         if (argument == nullptr && installed.empty()) {
             error += "; and no demo disk is installed beside this program";
         }
+        std::fprintf(stderr, "vortelix: %s\n", error.c_str());
+        return kUsageStatus;
+    }
+    if (!diskConfigSavable(kDiskNames, error)) {
         std::fprintf(stderr, "vortelix: %s\n", error.c_str());
         return kUsageStatus;
     }

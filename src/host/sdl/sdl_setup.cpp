@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_loss.h"
@@ -10,12 +12,23 @@
 #include "host/sdl/window.h"
 #include "pc/host_hooks.h"
 
+// Last: its macros (None, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
 namespace {
 
 bool prepared = false;
 bool endRegistered = false;
+std::string noDisplayReason;
 
 void sdlEnd() {
+    if (!noDisplayReason.empty()) {
+        std::fprintf(stderr, "vortelix: no display could be opened: %s\n", noDisplayReason.c_str());
+    }
+    if (!audioUnopenedReason().empty()) {
+        std::fprintf(stderr, "vortelix: no sound was heard: no sound output could be opened (%s)\n",
+                     audioUnopenedReason().c_str());
+    }
     textWindowHoldAtExit(); // the last text screen stays until it has been seen
     audioCloseForGood();
     if (displayLost()) {
@@ -49,5 +62,25 @@ void sdlEndAtExit() {
     if (!endRegistered) {
         endRegistered = true;
         std::atexit(sdlEnd);
+    }
+}
+
+void sdlNoteNoDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* sdlError = SDL_GetError();
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        noDisplayReason = "DISPLAY is not set";
+    } else if (x11 != nullptr && *x11 != '\0') {
+        // SDL's own error says only that its driver failed; Xlib tells whether the server did.
+        Display* display = XOpenDisplay(x11);
+        if (display == nullptr) {
+            noDisplayReason = "the X server " + std::string(x11) + " did not accept a connection";
+        } else {
+            XCloseDisplay(display);
+        }
+    }
+    if (noDisplayReason.empty()) {
+        noDisplayReason = *sdlError != '\0' ? sdlError : "no video driver of SDL started";
     }
 }

@@ -6,3 +6,6 @@ void sdlPrepare();
 // Arranges for SDL to end at exit, once. Called before the virtual PC registers its own exit
 // routines, SDL ends after them, so the window can still show what they leave on the console.
 void sdlEndAtExit();
+// Called when the program asks for the display and none can be had: the reason (no display named,
+// the X server refused, SDL's error) goes to stderr at exit, after the program's own message.
+void sdlNoteNoDisplay();

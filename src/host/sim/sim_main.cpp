@@ -174,7 +174,11 @@ void simMain(int argc, char** argv, void (*program)()) {
     if (named) {
         startFolderPaths(*options);
     }
-    if (!diskEnter(named ? options->disk : ".", kDiskNames, named, false, error)) {
+    // The installed disk keeps its configuration in the user's folder, as the real host does.
+    const std::string disk = named ? options->disk : ".";
+    const bool installed = diskIsInstalled(disk, diskInstalled(kDiskNames, VORTELIX_DISK_FROM_BIN));
+    if (!diskEnter(disk, kDiskNames, named, installed, error) ||
+        !diskConfigSavable(kDiskNames, error)) {
         std::fprintf(stderr, "vortelix-sim: %s\n", error.c_str());
         processExit(kBadOptionsStatus);
     }
