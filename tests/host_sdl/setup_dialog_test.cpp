@@ -45,6 +45,9 @@ constexpr int kBlue = 4;
 constexpr int kCyan = 6;
 constexpr int kWhite = 7;
 
+// The Sound Blaster's port list: six ports, then Other.
+constexpr int kSetupPortEntries = 7;
+
 // An environment variable for the child: a value, or unset.
 using Variable = std::pair<std::string, std::optional<std::string>>;
 
@@ -219,6 +222,7 @@ class DialogRun {
         }
         return {-1, -1};
     }
+    void cursor(VTermPos* at) const { vterm_state_get_cursorpos(vterm_obtain_state(terminal), at); }
     termios modesNow() const {
         termios modes{};
         tcgetattr(master, &modes);
@@ -378,6 +382,40 @@ TEST(SetupDialogScreen, TheFrameShadowAndPartsOnTerminalsWithAndWithoutColours) 
         run.type("\x1b");
         EXPECT_EQ(run.exitStatus(), 0);
     }
+}
+
+// A typed byte shows as the Latin-1 character it is, in the field's colours, also where code page
+// 437 has no such character; the cursor follows what was typed.
+TEST(SetupDialogScreen, TheEntryFieldShowsWhatWasTypedAsLatin1) {
+    DialogRun run;
+    run.start(25, 80, {{"LC_ALL", "C.UTF-8"}}); // the keys come as UTF-8
+    ASSERT_TRUE(run.waitFor("Select Sound Card")) << run.output;
+    run.type("\r");
+    ASSERT_TRUE(run.waitFor("Select Sound Card I/O Port Address")) << run.output;
+    std::string down;
+    for (int i = 0; i < kSetupPortEntries; ++i)
+        down += "\x1bOB";
+    run.type(down + "\r"); // Other
+    ASSERT_TRUE(run.waitFor("HEXADECIMAL")) << run.output;
+    run.type("2\xC3\xA9\xC3\x80"); // "2", e acute, A grave: the code page has only the first
+    ASSERT_TRUE(run.waitFor("2??")) << run.output;
+    run.settle();
+    const auto [row, column] = run.find("2??");
+    const char32_t typed[] = {U'2', U'\u00E9', U'\u00C0'};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Cell cell = run.cell(row, column + i);
+        EXPECT_EQ(cell.character, typed[i]);
+        EXPECT_EQ(cell.foreground, kBlack);
+        EXPECT_EQ(cell.background, kCyan);
+    }
+    EXPECT_EQ(run.cell(row, column + 3).background, kCyan) << "the field's room for the cursor";
+    VTermPos cursor{};
+    run.cursor(&cursor);
+    EXPECT_EQ(cursor.row, row);
+    EXPECT_EQ(cursor.col, column + 3);
+    run.type("\x1b\x1b\x1b\x1b\x1b");
+    EXPECT_EQ(run.exitStatus(), 0);
 }
 
 // A terminal smaller than the dialog gets one line that says so, nothing overwritten; Esc still
