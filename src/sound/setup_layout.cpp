@@ -17,16 +17,6 @@ constexpr std::uint8_t kSelectionAttribute = 0x70; // black on light grey
 constexpr std::uint8_t kFieldAttribute = 0x30;     // black on cyan
 constexpr std::uint8_t kShadowAttribute = 0x08;    // dark grey on black, over what lies below
 
-// Code page 437's single-line box and its arrows.
-constexpr std::uint8_t kTopLeft = 0xDA;
-constexpr std::uint8_t kTopRight = 0xBF;
-constexpr std::uint8_t kBottomLeft = 0xC0;
-constexpr std::uint8_t kBottomRight = 0xD9;
-constexpr std::uint8_t kHorizontal = 0xC4;
-constexpr std::uint8_t kVertical = 0xB3;
-constexpr std::uint8_t kArrowUp = 0x18;
-constexpr std::uint8_t kArrowDown = 0x19;
-
 constexpr int kFirstTypedCharacter = 32;
 constexpr unsigned char kFirstLatin1Upper = 0x80; // Latin-1's own half, two bytes in UTF-8
 
@@ -34,16 +24,12 @@ bool onScreen(int row, int column) {
     return row >= 0 && row < kTextRows && column >= 0 && column < kTextColumns;
 }
 
-std::size_t cellOffset(int row, int column) {
-    return (static_cast<std::size_t>(row) * kTextColumns + static_cast<std::size_t>(column)) * 2;
-}
-
 void put(SetupScreen& screen, int row, int column, std::uint8_t character, std::uint8_t attribute) {
     if (!onScreen(row, column)) {
         return;
     }
-    screen.cells[cellOffset(row, column)] = character;
-    screen.cells[cellOffset(row, column) + 1] = attribute;
+    screen.cells[SetupScreen::offset(row, column)] = character;
+    screen.cells[SetupScreen::offset(row, column) + 1] = attribute;
 }
 
 void fillRow(SetupScreen& screen, int row, int column, int width, std::uint8_t attribute) {
@@ -67,7 +53,7 @@ void putCentred(SetupScreen& screen, int row, int column, int width, const char*
 // The shadow darkens what lies under it, as a text-mode shadow does: the characters stay.
 void shade(SetupScreen& screen, int row, int column) {
     if (onScreen(row, column)) {
-        screen.cells[cellOffset(row, column) + 1] = kShadowAttribute;
+        screen.cells[SetupScreen::offset(row, column) + 1] = kShadowAttribute;
     }
 }
 
@@ -76,17 +62,17 @@ void drawFrame(SetupScreen& screen, int y, int x, int height, int width, const c
         fillRow(screen, y + row, x, width, kSetupScreenAttribute);
     }
     for (int i = 1; i < width - 1; ++i) {
-        put(screen, y, x + i, kHorizontal, kFrameAttribute);
-        put(screen, y + height - 1, x + i, kHorizontal, kFrameAttribute);
+        put(screen, y, x + i, kBoxHorizontal, kFrameAttribute);
+        put(screen, y + height - 1, x + i, kBoxHorizontal, kFrameAttribute);
     }
     for (int i = 1; i < height - 1; ++i) {
-        put(screen, y + i, x, kVertical, kFrameAttribute);
-        put(screen, y + i, x + width - 1, kVertical, kFrameAttribute);
+        put(screen, y + i, x, kBoxVertical, kFrameAttribute);
+        put(screen, y + i, x + width - 1, kBoxVertical, kFrameAttribute);
     }
-    put(screen, y, x, kTopLeft, kFrameAttribute);
-    put(screen, y, x + width - 1, kTopRight, kFrameAttribute);
-    put(screen, y + height - 1, x, kBottomLeft, kFrameAttribute);
-    put(screen, y + height - 1, x + width - 1, kBottomRight, kFrameAttribute);
+    put(screen, y, x, kBoxTopLeft, kFrameAttribute);
+    put(screen, y, x + width - 1, kBoxTopRight, kFrameAttribute);
+    put(screen, y + height - 1, x, kBoxBottomLeft, kFrameAttribute);
+    put(screen, y + height - 1, x + width - 1, kBoxBottomRight, kFrameAttribute);
     const std::string caption = std::string(" ") + title + " ";
     putCentred(screen, y, x, width, caption.c_str(), kFrameAttribute);
     for (int row = 1; row <= height; ++row) {

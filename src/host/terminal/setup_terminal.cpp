@@ -187,14 +187,14 @@ short colourPair(std::uint8_t attribute) {
 // field) and the rest is plain.
 attr_t rendition(std::uint8_t attribute) {
     const std::uint8_t foreground = attribute & 0x0F;
-    const std::uint8_t background = attribute >> 4;
+    const std::uint8_t background = attribute >> 4; // bit 7 a bright background, not a blink
     if (session.colours) {
         if (const short pair = colourPair(attribute); pair != 0) {
             const bool bold = (foreground & kBrightBit) != 0 && foreground != kDarkGrey;
             return COLOR_PAIR(pair) | (bold ? A_BOLD : A_NORMAL);
         }
     }
-    return kVgaLightness[background & 0x0F] > kVgaLightness[foreground] ? A_REVERSE : A_NORMAL;
+    return kVgaLightness[background] > kVgaLightness[foreground] ? A_REVERSE : A_NORMAL;
 }
 
 // The background curses fills with: the colour pair only, as an attribute in it (bold) would be
@@ -207,21 +207,21 @@ chtype backgroundOf(std::uint8_t attribute) {
 // knows how each terminal draws the box and the arrows.
 chtype lineDrawing(std::uint8_t code) {
     switch (code) {
-    case 0xDA:
+    case kBoxTopLeft:
         return ACS_ULCORNER;
-    case 0xBF:
+    case kBoxTopRight:
         return ACS_URCORNER;
-    case 0xC0:
+    case kBoxBottomLeft:
         return ACS_LLCORNER;
-    case 0xD9:
+    case kBoxBottomRight:
         return ACS_LRCORNER;
-    case 0xC4:
+    case kBoxHorizontal:
         return ACS_HLINE;
-    case 0xB3:
+    case kBoxVertical:
         return ACS_VLINE;
-    case 0x18:
+    case kArrowUp:
         return ACS_UARROW;
-    case 0x19:
+    case kArrowDown:
         return ACS_DARROW;
     default:
         return 0;
@@ -255,9 +255,8 @@ void putWide(int y, int x, wchar_t character) {
 void paint(const SetupScreen& screen, const SetupDialog& dialog, int originY, int originX) {
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
-            const std::size_t at = (std::size_t(row) * kTextColumns + std::size_t(column)) * 2;
-            const std::uint8_t code = screen.cells[at];
-            attrset(rendition(screen.cells[at + 1]));
+            const std::uint8_t code = screen.character(row, column);
+            attrset(rendition(screen.attribute(row, column)));
             if (const chtype line = lineDrawing(code); line != 0) {
                 mvaddch(originY + row, originX + column, line);
             } else if (code >= ' ' && code < kHouse) {
@@ -270,9 +269,7 @@ void paint(const SetupScreen& screen, const SetupDialog& dialog, int originY, in
     if (screen.fieldRow >= 0) {
         for (int i = 0; i < dialog.field.length; ++i) {
             const int column = screen.fieldColumn + i;
-            const std::size_t at =
-                (std::size_t(screen.fieldRow) * kTextColumns + std::size_t(column)) * 2;
-            attrset(rendition(screen.cells[at + 1]));
+            attrset(rendition(screen.attribute(screen.fieldRow, column)));
             putWide(originY + screen.fieldRow, originX + column, dialog.field.text[i]);
         }
     }
