@@ -105,7 +105,8 @@ struct FillCase {
 };
 
 // Ten seconds of a song of several positions (a new row every 120 ms, so the timeline takes
-// spans all along), in the sizes outputs ask for.
+// spans all along), in the sizes outputs ask for. It stays within the song's first pass:
+// libopenmpt allocates as a repeating song jumps back to its start.
 TEST(AudioThread, TheMixersFillAllocatesNothing) {
     const FillCase cases[] = {
         {"16-bit stereo, a PulseAudio-sized fill", {44100, 2, 16}, 4096},
