@@ -22,14 +22,6 @@ inline constexpr std::uint8_t kArrowDown = 0x19;
 
 struct SetupScreen {
     std::array<std::uint8_t, kTextMemoryBytes> cells{}; // (character, attribute) a cell
-
-    std::uint8_t character(int row, int column) const { return cells[offset(row, column)]; }
-    std::uint8_t attribute(int row, int column) const { return cells[offset(row, column) + 1]; }
-    static std::size_t offset(int row, int column) {
-        return (static_cast<std::size_t>(row) * kTextColumns + static_cast<std::size_t>(column)) *
-               2;
-    }
-
     bool cursorShown = false; // in an entry field, at the end of what was typed
     int cursorRow = 0;
     int cursorColumn = 0;
@@ -37,6 +29,14 @@ struct SetupScreen {
     // page 437 lacks is a "?" in the cells, so a front end that can show it finds it here.
     int fieldRow = -1;
     int fieldColumn = -1;
+
+    std::uint8_t character(int row, int column) const { return cells[offset(row, column)]; }
+    std::uint8_t attribute(int row, int column) const { return cells[offset(row, column) + 1]; }
+    // Where a cell's character is in cells; its attribute follows.
+    static std::size_t offset(int row, int column) {
+        return (static_cast<std::size_t>(row) * kTextColumns + static_cast<std::size_t>(column)) *
+               2;
+    }
 };
 
 // The dialog's state as the screen shows it: the heading and hint bars, the question's framed
