@@ -1,6 +1,5 @@
 // The setup dialog on the terminal: its 80x25 screen (setupLayOut) in the terminal's middle, in
 // the terminal's colours and line drawing. ncurses only draws and reads keys; the dialog decides.
-#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
