@@ -45,6 +45,9 @@ constexpr int kBlue = 4;
 constexpr int kCyan = 6;
 constexpr int kWhite = 7;
 
+// The Sound Blaster's port list: six ports, then Other.
+constexpr int kSetupPortEntries = 7;
+
 // An environment variable for the child: a value, or unset.
 using Variable = std::pair<std::string, std::optional<std::string>>;
 
@@ -53,6 +56,8 @@ struct Cell {
     int foreground = -1; // indexed colour, -1 for the default
     int background = -1;
     bool bold = false;
+    bool reverse = false;
+    char32_t character = 0; // the first character's code point; 0 in a cell nothing was put in
 };
 
 // vortelix started on a fresh pseudo-terminal in an empty folder (no VORTELIX.CFG, so the setup
@@ -204,6 +209,8 @@ class DialogRun {
         if (VTERM_COLOR_IS_INDEXED(&raw.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&raw.bg))
             cell.background = raw.bg.indexed.idx;
         cell.bold = raw.attrs.bold != 0;
+        cell.reverse = raw.attrs.reverse != 0;
+        cell.character = raw.chars[0];
         return cell;
     }
     // Where text starts on the screen, or {-1, -1}.
@@ -215,6 +222,7 @@ class DialogRun {
         }
         return {-1, -1};
     }
+    void cursor(VTermPos* at) const { vterm_state_get_cursorpos(vterm_obtain_state(terminal), at); }
     termios modesNow() const {
         termios modes{};
         tcgetattr(master, &modes);
@@ -281,6 +289,132 @@ TEST(SetupDialogScreen, EachPartHasItsOwnColours) {
         EXPECT_EQ(cell.bold, part.bold);
     }
     run.type("\x1b");
+    EXPECT_EQ(run.exitStatus(), 0);
+}
+
+// The frame in the terminal's line drawing, its shadow black on black, and each part in colours
+// or, on a terminal without them, reversed where the window shows dark text on a light ground.
+TEST(SetupDialogScreen, TheFrameShadowAndPartsOnTerminalsWithAndWithoutColours) {
+    constexpr char32_t kTopLeft = U'\u250C';
+    constexpr char32_t kTopRight = U'\u2510';
+    constexpr char32_t kBottomLeft = U'\u2514';
+    constexpr char32_t kBottomRight = U'\u2518';
+    constexpr char32_t kHorizontal = U'\u2500';
+    constexpr char32_t kVertical = U'\u2502';
+    struct Look {
+        int foreground;
+        int background;
+        bool bold;
+        bool reverse;
+    };
+    struct TerminalCase {
+        const char* term;
+        Look frame, shadow, bar, selection, entry;
+    };
+    const Look plain{-1, -1, false, false};
+    const Look reversed{-1, -1, false, true};
+    const TerminalCase terminals[] = {
+        {"xterm",
+         {kYellow, kBlue, true, false},
+         {kBlack, kBlack, false, false},
+         {kBlack, kCyan, false, false},
+         {kBlack, kWhite, false, false},
+         {kWhite, kBlue, true, false}},
+        {"vt100", plain, plain, reversed, reversed, plain},
+    };
+    for (const TerminalCase& t : terminals) {
+        SCOPED_TRACE(t.term);
+        DialogRun run;
+        run.start(25, 80, {{"TERM", t.term}});
+        ASSERT_TRUE(run.waitFor("Select Sound Card")) << run.output;
+        run.settle();
+        // The frame from its top left corner, left of the title.
+        const int top = run.find(" Select Sound Card ").first;
+        ASSERT_GE(top, 0);
+        int left = 0;
+        while (left < 80 && run.cell(top, left).character != kTopLeft)
+            ++left;
+        ASSERT_LT(left, 80) << "no top left corner";
+        int right = left + 1;
+        while (right < 80 && run.cell(top, right).character != kTopRight)
+            ++right;
+        ASSERT_LT(right, 80) << "no top right corner";
+        int bottom = top + 1;
+        while (bottom < 25 && run.cell(bottom, left).character == kVertical)
+            ++bottom;
+        ASSERT_LT(bottom, 25);
+        EXPECT_GT(bottom, top + 1) << "the sides of the frame";
+        const auto selected = run.find("Sound Blaster 16");
+        const auto entry = run.find("No Sound");
+        struct PartCase {
+            const char* name;
+            int row;
+            int column;
+            char32_t character; // 0: any
+            Look look;
+        };
+        const PartCase parts[] = {
+            {"top left", top, left, kTopLeft, t.frame},
+            {"top edge", top, left + 1, kHorizontal, t.frame},
+            {"top right", top, right, kTopRight, t.frame},
+            {"right side", top + 1, right, kVertical, t.frame},
+            {"bottom left", bottom, left, kBottomLeft, t.frame},
+            {"bottom edge", bottom, right - 1, kHorizontal, t.frame},
+            {"bottom right", bottom, right, kBottomRight, t.frame},
+            {"shadow right", top + 1, right + 2, 0, t.shadow},
+            {"shadow below", bottom + 1, left + 2, 0, t.shadow},
+            {"heading", 0, 0, 0, t.bar},
+            {"hint", 24, 79, 0, t.bar},
+            {"selected entry", selected.first, selected.second, U'S', t.selection},
+            {"entry", entry.first, entry.second, U'N', t.entry},
+        };
+        for (const PartCase& part : parts) {
+            SCOPED_TRACE(part.name);
+            const Cell cell = run.cell(part.row, part.column);
+            if (part.character != 0) {
+                EXPECT_EQ(cell.character, part.character);
+            }
+            EXPECT_EQ(cell.foreground, part.look.foreground);
+            EXPECT_EQ(cell.background, part.look.background);
+            EXPECT_EQ(cell.bold, part.look.bold);
+            EXPECT_EQ(cell.reverse, part.look.reverse);
+        }
+        run.type("\x1b");
+        EXPECT_EQ(run.exitStatus(), 0);
+    }
+}
+
+// A typed byte shows as the Latin-1 character it is, in the field's colours, also where code page
+// 437 has no such character; the cursor follows what was typed.
+TEST(SetupDialogScreen, TheEntryFieldShowsWhatWasTypedAsLatin1) {
+    DialogRun run;
+    run.start(25, 80, {{"LC_ALL", "C.UTF-8"}}); // the keys come as UTF-8
+    ASSERT_TRUE(run.waitFor("Select Sound Card")) << run.output;
+    run.type("\r");
+    ASSERT_TRUE(run.waitFor("Select Sound Card I/O Port Address")) << run.output;
+    std::string down;
+    for (int i = 0; i < kSetupPortEntries; ++i)
+        down += "\x1bOB";
+    run.type(down + "\r"); // Other
+    ASSERT_TRUE(run.waitFor("HEXADECIMAL")) << run.output;
+    run.type("2\xC3\xA9\xC3\x80"); // "2", e acute, A grave: the code page has only the first
+    ASSERT_TRUE(run.waitFor("2??")) << run.output;
+    run.settle();
+    const auto [row, column] = run.find("2??");
+    const char32_t typed[] = {U'2', U'\u00E9', U'\u00C0'};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Cell cell = run.cell(row, column + i);
+        EXPECT_EQ(cell.character, typed[i]);
+        EXPECT_EQ(cell.foreground, kBlack);
+        EXPECT_EQ(cell.background, kCyan);
+    }
+    EXPECT_EQ(run.cell(row, column + 3).background, kCyan) << "the field's room for the cursor";
+    VTermPos cursor{};
+    run.cursor(&cursor);
+    EXPECT_EQ(cursor.row, row);
+    EXPECT_EQ(cursor.col, column + 3);
+    run.type("\x1b\x1b\x1b\x1b\x1b");
     EXPECT_EQ(run.exitStatus(), 0);
 }
 

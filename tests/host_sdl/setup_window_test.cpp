@@ -131,4 +131,26 @@ TEST(SetupWindow, DrawsTheEntryFieldWithTheCursorAtItsEnd) {
     EXPECT_EQ(console.cursorColumn, fieldX + 4);
 }
 
+// Each typed Latin-1 byte as the code page 437 code that draws it, "?" where none does.
+TEST(SetupWindow, DrawsTypedBytesAsTheCodePagesCharacters) {
+    const struct {
+        unsigned char typed;
+        std::uint8_t code;
+    } cases[] = {
+        {'7', '7'},   {'~', '~'},   {0xE9, 0x82}, {0xA0, 0xFF}, {0xFF, 0x98},
+        {0xB0, 0xF8}, {0xDF, 0xE1}, {0xC0, '?'},  {0x80, '?'},  {0xA4, '?'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.typed));
+        SetupDialog dialog;
+        dialog.inField = true;
+        dialog.title = "Enter Mixing Rate (in DECIMAL)";
+        dialog.field.maxLength = 5;
+        dialog.field.length = 1;
+        dialog.field.text[0] = c.typed;
+        TextConsole console;
+        setupDrawCells(dialog, console);
+        EXPECT_EQ(characterAt(console, 12, 37), c.code);
+    }
+}
 } // namespace

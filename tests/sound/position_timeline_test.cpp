@@ -82,6 +82,74 @@ TEST(PositionTimeline, ForgetsWhatNoLatencyReaches) {
     EXPECT_EQ(heard->row, chunk % 64);
 }
 
+// A position of its own for each span of the long runs below.
+PlayedPosition nthPosition(std::uint64_t n) {
+    return {static_cast<std::uint16_t>(n / 64), static_cast<std::uint16_t>(n % 64)};
+}
+
+struct LongRunCase {
+    const char* what;
+    std::uint64_t latencyFrames;
+    std::uint64_t span; // the span whose position is heard
+};
+
+// More spans than the timeline holds, each of one sample, so the frame limit forgets none: the
+// newest are kept, and a latency past the oldest kept gets the oldest kept.
+TEST(PositionTimeline, PastItsSpansKeepsTheNewest) {
+    constexpr std::uint64_t kDropped = 10;
+    constexpr std::uint64_t kSpans = PositionTimeline::kMaxSpans + kDropped;
+    PositionTimeline timeline;
+    for (std::uint64_t i = 0; i < kSpans; ++i) {
+        timeline.mixed(nthPosition(i), 1);
+    }
+    const LongRunCase cases[] = {
+        {"no latency", 0, kSpans - 1},
+        {"the one before", 2, kSpans - 2},
+        {"the oldest kept", kSpans - kDropped, kDropped},
+        {"one past the oldest kept", kSpans - kDropped + 1, kDropped},
+        {"all of it waits", kSpans, kDropped},
+        {"more than was mixed", kSpans * 2, kDropped},
+    };
+    for (const LongRunCase& c : cases) {
+        EXPECT_EQ(timeline.heard(c.latencyFrames), nthPosition(c.span)) << c.what;
+    }
+    // The next song starts from nothing, whatever the ring held.
+    timeline.startSong();
+    EXPECT_FALSE(timeline.heard(0).has_value());
+    timeline.mixed({7, 7}, 100);
+    timeline.mixed({7, 8}, 100);
+    EXPECT_EQ(timeline.heard(150), (PlayedPosition{7, 7}));
+    EXPECT_EQ(timeline.heard(1000), (PlayedPosition{7, 7}));
+}
+
+// The frame limit forgets as the ring goes round it several times; what is kept is exact, across
+// the place where the ring's storage wraps too.
+TEST(PositionTimeline, GoesRoundItsSpansExactly) {
+    constexpr std::uint64_t kSpanFrames = 100;
+    constexpr std::uint64_t kSpans = 3 * PositionTimeline::kMaxSpans + 123;
+    PositionTimeline timeline;
+    for (std::uint64_t i = 0; i < kSpans; ++i) {
+        timeline.mixed(nthPosition(i), kSpanFrames);
+    }
+    const std::uint64_t mixed = kSpans * kSpanFrames;
+    // Spans whose successor starts more than kKeptFrames back are gone.
+    const std::uint64_t oldestKept = kSpans - PositionTimeline::kKeptFrames / kSpanFrames - 1;
+    const LongRunCase cases[] = {
+        {"no latency", 0, kSpans - 1},
+        {"the last span's first sample", kSpanFrames, kSpans - 1},
+        {"the span before's last sample", kSpanFrames + 1, kSpans - 2},
+        {"a span at the storage's wrap", mixed - 3 * PositionTimeline::kMaxSpans * kSpanFrames,
+         3 * PositionTimeline::kMaxSpans},
+        {"the one before the wrap", mixed - 3 * PositionTimeline::kMaxSpans * kSpanFrames + 1,
+         3 * PositionTimeline::kMaxSpans - 1},
+        {"the oldest kept", mixed - oldestKept * kSpanFrames, oldestKept},
+        {"past the oldest kept", mixed - oldestKept * kSpanFrames + 5000, oldestKept},
+    };
+    for (const LongRunCase& c : cases) {
+        EXPECT_EQ(timeline.heard(c.latencyFrames), nthPosition(c.span)) << c.what;
+    }
+}
+
 // One row of a MOD at speed 6, tempo 125: 6 ticks of 20 ms.
 constexpr std::uint32_t kRateHz = 22050;
 constexpr std::uint32_t kRowFrames = kRateHz * 120 / 1000;

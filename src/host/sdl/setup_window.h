@@ -4,8 +4,8 @@
 #include "host/sdl/text_console.h"
 #include "sound/setup_dialog.h"
 
-// Draws the dialog's state onto the cells: the heading and hint bars, the question's framed box
-// with its shadow, the list's visible entries or the entry field (the cursor at its end).
+// Puts the dialog's screen (setupLayOut) in the console's cells; the cursor shows at the entry
+// field's end, and a list hides it.
 void setupDrawCells(const SetupDialog& dialog, TextConsole& console);
 // Runs the dialog in the window until it is done or cancelled (a close request cancels); false,
 // with the dialog untouched, when no window can show it. Used where no terminal front end can

@@ -1,8 +1,8 @@
-// The setup dialog on the terminal: an 80x25 blue screen with the heading, the question in a
-// framed box and the hint line. ncurses only draws and reads keys; the dialog decides.
-#include <algorithm>
+// The setup dialog on the terminal: its 80x25 screen (setupLayOut) in the terminal's middle, in
+// the terminal's colours and line drawing. ncurses only draws and reads keys; the dialog decides.
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +16,11 @@
 
 #include "host/terminal/setup_terminal.h"
 #include "pc/host_hooks.h"
+#include "pc/text_page.h"
+#include "sound/setup_layout.h"
 
 namespace {
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
 constexpr int kKeyWaitMs = 100; // how soon a close request is seen while no key comes
 constexpr wint_t kEscapeKey = 0x1B;
 constexpr wint_t kBackspaceKey = 0x08;
@@ -28,14 +28,20 @@ constexpr wint_t kDeleteKey = 0x7F;
 constexpr wint_t kFirstTypedKey = 32;
 constexpr wint_t kLastTypedKey = 255;
 
-enum ColourPair : short {
-    kPairScreen = 1,
-    kPairBar,
-    kPairFrame,
-    kPairSelection,
-    kPairField,
-    kPairShadow
-};
+constexpr int kVgaColours = 8; // a text-mode attribute's colours less the bright bit
+constexpr std::uint8_t kBrightBit = 0x08;
+constexpr std::uint8_t kDarkGrey = 0x08; // black's bright form
+constexpr std::uint8_t kHouse = 0x7F;    // code page 437 draws a house where ASCII has Delete
+
+// VGA colours in their own order (black, blue, green, cyan, red, magenta, brown, light grey) as
+// curses names them.
+constexpr short kCursesColourOf[kVgaColours] = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                COLOR_YELLOW, COLOR_WHITE};
+// How light each of the sixteen VGA colours looks (0.30 R + 0.59 G + 0.11 B of its DAC levels),
+// for a terminal without colours.
+constexpr int kVgaLightness[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                   85, 104, 185, 204, 136, 155, 236, 255};
 
 // ncurses takes these signals when nobody else has; the session gives them back when it ends.
 constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
@@ -48,6 +54,8 @@ struct Session {
     std::string savedLocale;
     bool active = false;
     bool colours = false;
+    short pairOf[kVgaColours][kVgaColours] = {}; // foreground, background; 0 until made
+    short pairsMade = 0;
     int savedStderr = -1;    // the terminal, while standard error goes to the capture
     int capturedStderr = -1; // what was written to standard error meanwhile
 };
@@ -150,144 +158,151 @@ TerminalSetup openSession() {
     keypad(stdscr, TRUE);
     wtimeout(stdscr, kKeyWaitMs);
     session.colours = has_colors();
+    session.pairsMade = 0;
+    std::memset(session.pairOf, 0, sizeof session.pairOf);
     if (session.colours) {
         start_color();
-        init_pair(kPairScreen, COLOR_WHITE, COLOR_BLUE);
-        init_pair(kPairBar, COLOR_BLACK, COLOR_CYAN);
-        init_pair(kPairFrame, COLOR_YELLOW, COLOR_BLUE);
-        init_pair(kPairSelection, COLOR_BLACK, COLOR_WHITE);
-        init_pair(kPairField, COLOR_BLACK, COLOR_CYAN);
-        init_pair(kPairShadow, COLOR_BLACK, COLOR_BLACK);
     }
     captureStderr();
     return TerminalSetup::Shown;
 }
 
-attr_t style(ColourPair pair) {
-    if (session.colours)
-        return COLOR_PAIR(pair) | (pair == kPairScreen || pair == kPairFrame ? A_BOLD : A_NORMAL);
-    return pair == kPairScreen || pair == kPairFrame ? A_NORMAL : A_REVERSE;
+// The colour pair of a cell's colours, made the first time they are met; 0 when the terminal
+// has no pair left for them.
+short colourPair(std::uint8_t attribute) {
+    const int foreground = attribute & (kVgaColours - 1);
+    const int background = (attribute >> 4) & (kVgaColours - 1);
+    short& pair = session.pairOf[foreground][background];
+    if (pair == 0 && session.pairsMade + 1 < COLOR_PAIRS) {
+        pair = ++session.pairsMade;
+        init_pair(pair, kCursesColourOf[foreground], kCursesColourOf[background]);
+    }
+    return pair;
 }
 
-void fillRow(int y, int x, int width, attr_t attributes) {
-    attrset(attributes);
-    mvhline(y, x, ' ', width);
+// A cell's attribute as curses draws it. With colours, a bright foreground is bold, but dark
+// grey: bold black is black or an unreadable grey, depending on the terminal. Without them, a
+// cell whose background is lighter than its text is reversed (the bars, the selection, the
+// field) and the rest is plain.
+attr_t rendition(std::uint8_t attribute) {
+    const std::uint8_t foreground = attribute & 0x0F;
+    const std::uint8_t background = attribute >> 4; // bit 7 a bright background, not a blink
+    if (session.colours) {
+        if (const short pair = colourPair(attribute); pair != 0) {
+            const bool bold = (foreground & kBrightBit) != 0 && foreground != kDarkGrey;
+            return COLOR_PAIR(pair) | (bold ? A_BOLD : A_NORMAL);
+        }
+    }
+    return kVgaLightness[background] > kVgaLightness[foreground] ? A_REVERSE : A_NORMAL;
 }
 
-void putCentred(int y, int x, int width, const char* text, attr_t attributes) {
-    const int length = static_cast<int>(std::strlen(text));
-    attrset(attributes);
-    mvaddstr(y, x + std::max(0, (width - length) / 2), text);
+// The background curses fills with: the colour pair only, as an attribute in it (bold) would be
+// added to every cell drawn, the bar's black on cyan included.
+chtype backgroundOf(std::uint8_t attribute) {
+    return ' ' | (session.colours ? COLOR_PAIR(colourPair(attribute)) : 0);
 }
 
-// A character of an entry field: bytes 128 to 255 show as the Latin-1 characters they are.
-void putFieldCharacter(int y, int x, unsigned char c) {
-    wchar_t text[2] = {static_cast<wchar_t>(c), 0};
+// The line-drawing character curses has for a code page 437 one, 0 where it has none: curses
+// knows how each terminal draws the box and the arrows.
+chtype lineDrawing(std::uint8_t code) {
+    switch (code) {
+    case kBoxTopLeft:
+        return ACS_ULCORNER;
+    case kBoxTopRight:
+        return ACS_URCORNER;
+    case kBoxBottomLeft:
+        return ACS_LLCORNER;
+    case kBoxBottomRight:
+        return ACS_LRCORNER;
+    case kBoxHorizontal:
+        return ACS_HLINE;
+    case kBoxVertical:
+        return ACS_VLINE;
+    case kArrowUp:
+        return ACS_UARROW;
+    case kArrowDown:
+        return ACS_DARROW;
+    default:
+        return 0;
+    }
+}
+
+// The Unicode character of code page 437's UTF-8 form.
+wchar_t unicodeOf(std::uint8_t code) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cp437ToUtf8(code));
+    if (bytes[0] < 0x80) {
+        return static_cast<wchar_t>(bytes[0]);
+    }
+    if ((bytes[0] & 0xE0) == 0xC0) {
+        return static_cast<wchar_t>((bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F));
+    }
+    return static_cast<wchar_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
+                                (bytes[2] & 0x3F));
+}
+
+// A character beyond ASCII, in the attributes set last.
+void putWide(int y, int x, wchar_t character) {
+    wchar_t text[2] = {character, 0};
     cchar_t cell;
     setcchar(&cell, text, A_NORMAL, 0, nullptr);
     mvadd_wch(y, x, &cell);
 }
 
-void drawFrame(int y, int x, int height, int width, const char* title) {
-    const attr_t frame = style(kPairFrame);
-    for (int row = 0; row < height; ++row)
-        fillRow(y + row, x, width, style(kPairScreen));
-    attrset(frame);
-    mvaddch(y, x, ACS_ULCORNER);
-    mvhline(y, x + 1, ACS_HLINE, width - 2);
-    mvaddch(y, x + width - 1, ACS_URCORNER);
-    mvvline(y + 1, x, ACS_VLINE, height - 2);
-    mvvline(y + 1, x + width - 1, ACS_VLINE, height - 2);
-    mvaddch(y + height - 1, x, ACS_LLCORNER);
-    mvhline(y + height - 1, x + 1, ACS_HLINE, width - 2);
-    mvaddch(y + height - 1, x + width - 1, ACS_LRCORNER);
-    std::string caption = std::string(" ") + title + " ";
-    putCentred(y, x, width, caption.c_str(), frame);
-    // The shadow, two columns right and one row below.
-    if (session.colours) {
-        attrset(COLOR_PAIR(kPairShadow));
-        mvvline(y + 1, x + width, ' ', height);
-        mvvline(y + 1, x + width + 1, ' ', height);
-        mvhline(y + height, x + 2, ' ', width);
+// The dialog's screen with its top left at (originY, originX). The field's typed bytes are put
+// from the dialog itself, as the Latin-1 characters they are, since the cells hold only those
+// code page 437 has.
+void paint(const SetupScreen& screen, const SetupDialog& dialog, int originY, int originX) {
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const std::uint8_t code = screen.character(row, column);
+            attrset(rendition(screen.attribute(row, column)));
+            if (const chtype line = lineDrawing(code); line != 0) {
+                mvaddch(originY + row, originX + column, line);
+            } else if (code >= ' ' && code < kHouse) {
+                mvaddch(originY + row, originX + column, code);
+            } else {
+                putWide(originY + row, originX + column, unicodeOf(code));
+            }
+        }
     }
-}
-
-void drawList(const SetupDialog& dialog, int originY, int originX) {
-    const SetupList& list = dialog.list;
-    int longest = static_cast<int>(std::strlen(dialog.title)) + 2;
-    for (int i = 0; i < list.count; ++i)
-        longest = std::max(longest, static_cast<int>(std::strlen(list.entries[i])) + 4);
-    const int rows = std::min(list.count, kSetupVisibleEntries);
-    const int width = longest + 4;
-    const int height = rows + 2;
-    const int y = originY + (kScreenRows - height) / 2;
-    const int x = originX + (kScreenColumns - width) / 2;
-    drawFrame(y, x, height, width, dialog.title);
-    for (int row = 0; row < rows; ++row) {
-        const int index = list.top + row;
-        const attr_t attributes =
-            index == list.selected ? style(kPairSelection) : style(kPairScreen);
-        fillRow(y + 1 + row, x + 1, width - 2, attributes);
-        mvaddstr(y + 1 + row, x + 3, list.entries[index]);
+    if (screen.fieldRow >= 0) {
+        for (int i = 0; i < dialog.field.length; ++i) {
+            const int column = screen.fieldColumn + i;
+            attrset(rendition(screen.attribute(screen.fieldRow, column)));
+            putWide(originY + screen.fieldRow, originX + column, dialog.field.text[i]);
+        }
     }
-    attrset(style(kPairFrame));
-    if (list.top > 0)
-        mvaddch(y, x + width - 2, ACS_UARROW);
-    if (list.top + rows < list.count)
-        mvaddch(y + height - 1, x + width - 2, ACS_DARROW);
-}
-
-void drawField(const SetupDialog& dialog, int originY, int originX) {
-    const SetupField& field = dialog.field;
-    const int width =
-        std::max(static_cast<int>(std::strlen(dialog.title)) + 6, field.maxLength + 8);
-    const int height = 3;
-    const int y = originY + (kScreenRows - height) / 2;
-    const int x = originX + (kScreenColumns - width) / 2;
-    drawFrame(y, x, height, width, dialog.title);
-    const int fieldX = x + (width - (field.maxLength + 1)) / 2;
-    fillRow(y + 1, fieldX, field.maxLength + 1, style(kPairField));
-    for (int i = 0; i < field.length; ++i)
-        putFieldCharacter(y + 1, fieldX + i, field.text[i]);
-    move(y + 1, fieldX + field.length);
+    if (screen.cursorShown) {
+        move(originY + screen.cursorRow, originX + screen.cursorColumn);
+    }
+    curs_set(screen.cursorShown ? 1 : 0);
 }
 
 // What a terminal too small for the dialog shows instead of it: one line, cut to the width.
 void drawTooSmall() {
-    bkgdset(' ' | COLOR_PAIR(session.colours ? kPairScreen : 0));
+    bkgdset(backgroundOf(kSetupScreenAttribute));
     erase();
     const std::string notice = "Make the terminal at least 80x25 for the sound setup (now " +
                                std::to_string(COLS) + "x" + std::to_string(LINES) +
                                "); Esc cancels";
-    attrset(style(kPairScreen));
+    attrset(rendition(kSetupScreenAttribute));
     mvaddnstr(0, 0, notice.c_str(), COLS);
     curs_set(0);
     refresh();
 }
 
 bool terminalTooSmall() {
-    return COLS < kScreenColumns || LINES < kScreenRows;
+    return COLS < kTextColumns || LINES < kTextRows;
 }
 
 void draw(const SetupDialog& dialog) {
     if (terminalTooSmall())
         return drawTooSmall();
-    // The background carries the colour pair only: an attribute in it (bold) would be added to
-    // every cell drawn, the bar's black on cyan included.
-    bkgdset(' ' | COLOR_PAIR(session.colours ? kPairScreen : 0));
+    bkgdset(backgroundOf(kSetupScreenAttribute)); // beyond the dialog's 80x25, where there is more
     erase();
-    const int originY = (LINES - kScreenRows) / 2;
-    const int originX = (COLS - kScreenColumns) / 2;
-    const int hintY = originY + kScreenRows - 1;
-    fillRow(originY, originX, kScreenColumns, style(kPairBar));
-    putCentred(originY, originX, kScreenColumns, kSetupHeading, style(kPairBar));
-    fillRow(hintY, originX, kScreenColumns, style(kPairBar));
-    putCentred(hintY, originX, kScreenColumns, kSetupHint, style(kPairBar));
-    if (dialog.inField)
-        drawField(dialog, originY, originX);
-    else
-        drawList(dialog, originY, originX);
-    curs_set(dialog.inField ? 1 : 0);
+    SetupScreen screen;
+    setupLayOut(dialog, &screen);
+    paint(screen, dialog, (LINES - kTextRows) / 2, (COLS - kTextColumns) / 2);
     refresh();
 }
 
