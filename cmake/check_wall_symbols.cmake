@@ -43,7 +43,7 @@ set(allowed
   "^std::_(Hash|Fnv_hash)_bytes\\("
   "^std::(to|from)_chars\\(")
 if(SANITIZED)
-  list(APPEND allowed "^__(asan|ubsan|sanitizer)_" "^__(start|stop)_(__sancov_[a-z]+|asan_globals)$")
+  list(APPEND allowed "^__(asan|ubsan|sanitizer|sancov)_" "^__(start|stop)_(__sancov_[a-z]+|asan_globals)$")
 endif()
 
 # The hooks each host defines for the virtual PC: functions named host* declared in HOOKS.
