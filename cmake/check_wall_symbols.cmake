@@ -34,9 +34,9 @@ set(allowed
   "^(memcpy|memmove|memset|memcmp|memchr|strlen|strnlen|strcmp|strncmp|strchr|strrchr)$"
   "^__(memcpy|memmove|memset)_chk$"
   # The standard library's computation: strings, the node containers' balancing and hashing,
-  # number conversion.
-  "^std::(__cxx11::)?basic_string<"
-  "^std::allocator<"
+  # number conversion. Members only: a function template's name starts with its return type.
+  "^std::(__cxx11::)?basic_string<([a-z0-9_]+), std::char_traits<[a-z0-9_]+>, std::allocator<[a-z0-9_]+> ?>::"
+  "^std::allocator<[a-z0-9_]+>::"
   "^std::_Rb_tree_(increment|decrement|insert_and_rebalance|rebalance_for_erase)\\("
   "^std::__detail::_List_node_base::"
   "^std::__detail::_Prime_rehash_policy::"
