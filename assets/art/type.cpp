@@ -55,18 +55,6 @@ static void setStyleTransform(Typeface* t, const TextStyle& style) {
     FT_Set_Transform(t->face, &m, nullptr);
 }
 
-float measureWord(Typeface* t, const std::u32string& text, const TextStyle& style) {
-    sizeForCap(t, style.capHeight);
-    float pen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        FT_Load_Char(t->face, text[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-        pen += t->face->glyph->advance.x / 64.0f * style.xScale;
-        if (i + 1 < text.size())
-            pen += style.tracking;
-    }
-    return pen;
-}
-
 Mask renderWord(Typeface* t, const std::u32string& text, const TextStyle& style, int padding,
                 int* baselineY) {
     sizeForCap(t, style.capHeight);
@@ -136,11 +124,4 @@ MonoGlyph renderMono(Typeface* t, char32_t code, int pixelSize) {
             out.bits[static_cast<std::size_t>(y) * out.width + x] = (byte >> (7 - x % 8)) & 1;
         }
     return out;
-}
-
-void monoMetrics(Typeface* t, int pixelSize, int* ascent, int* descent) {
-    FT_Set_Transform(t->face, nullptr, nullptr);
-    FT_Set_Pixel_Sizes(t->face, 0, static_cast<FT_UInt>(pixelSize));
-    *ascent = static_cast<int>((t->face->size->metrics.ascender + 63) >> 6);
-    *descent = static_cast<int>((-t->face->size->metrics.descender + 63) >> 6);
 }

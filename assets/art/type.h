@@ -28,8 +28,6 @@ struct TextStyle {
 // the baseline's row and the mask's width follows the ink.
 Mask renderWord(Typeface* face, const std::u32string& text, const TextStyle& style, int padding,
                 int* baselineY);
-// Advance width of the word in pixels without drawing it.
-float measureWord(Typeface* face, const std::u32string& text, const TextStyle& style);
 
 // One glyph rendered without anti-aliasing at a pixel size.
 struct MonoGlyph {
@@ -39,5 +37,3 @@ struct MonoGlyph {
     std::vector<unsigned char> bits; // 1 where ink, width x rows
 };
 MonoGlyph renderMono(Typeface* face, char32_t code, int pixelSize);
-// Ascender and descender of the face at a pixel size, rounded outwards.
-void monoMetrics(Typeface* face, int pixelSize, int* ascent, int* descent);
