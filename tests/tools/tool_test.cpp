@@ -344,6 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "--palette needs a file"},
                     BadCall{"pack_option_of_extract", "pack --glyphs @/src @/b.gfx", 2,
                             "unknown option --glyphs"},
+                    BadCall{"help_with_a_value", "--help=x", 2, "--help takes no argument"},
+                    BadCall{"version_with_a_value", "--version= list @/a.gfx", 2,
+                            "--version takes no argument"},
+                    BadCall{"glyphs_with_a_value", "extract --glyphs=1 @/a.gfx @/out", 2,
+                            "--glyphs takes no argument"},
+                    BadCall{"unknown_option_with_a_value", "extract --fast=1 @/a.gfx @/out", 2,
+                            "unknown option --fast=1"},
                     BadCall{"list_missing", "list @/missing", 1, "cannot open"},
                     BadCall{"list_not_a_library", "list @/notlib", 1, "not a resource library"},
                     BadCall{"extract_into_full", "extract @/a.gfx @/full", 1, "new or empty"},
@@ -373,6 +380,24 @@ TEST_F(ToolTest, HelpAndVersionGoToStandardOutput) {
         } else {
             EXPECT_EQ(call.out, c.out);
         }
+    }
+}
+
+TEST_F(ToolTest, WhatCannotReachStandardOutputFails) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    for (const std::string arguments : {"--help", "-h", "help", "--version", "list @/a.gfx"}) {
+        std::string call = arguments;
+        if (call.find('@') != std::string::npos) {
+            call.replace(call.find('@'), 1, root.string());
+        }
+        const std::string command = std::string("'") + VORTELIX_LIB_TOOL_PATH + "' " + call +
+                                    " >/dev/full 2>'" + (root / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << arguments;
+        EXPECT_EQ(slurp(root / "stderr"),
+                  "vortelix-lib: cannot write to standard output: No space left on device\n")
+            << arguments;
     }
 }
 

@@ -214,9 +214,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
             break;
         }
         if (code == '?') {
-            // A short option is named by optopt; a long one only by the word it came in.
-            error = "unknown option: " +
-                    (optopt != 0 ? optionName(optopt) : std::string(argv[optind - 1]));
+            // A short option is named by optopt; a long one only by the word it came in, and a
+            // long one that getopt names by optopt is one it knows, given a value it takes none of.
+            const std::string_view word = argv[optind - 1];
+            if (optopt != 0 && word.starts_with("--")) {
+                error = optionName(optopt) + " takes no argument";
+            } else {
+                error = "unknown option: " + (optopt != 0 ? optionName(optopt) : std::string(word));
+            }
             return std::nullopt;
         }
         if (code == ':') {
