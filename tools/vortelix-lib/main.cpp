@@ -24,14 +24,17 @@ constexpr const char* kUsage = R"(usage: vortelix-lib list LIB
 list     Shows the name, offset and size of every member of the library LIB.
 extract  Writes every member of LIB into DIR (a new or empty folder) as a file of its name
          holding its bytes, and each picture NAME.GFX also as NAME.GFX.png, an indexed PNG
-         shown through FILE.PAL (768 bytes) or else the library's MDISK.PAL.
+         shown through FILE.PAL (768 bytes), or else through the library's palette the
+         program shows it with: KALDORA.PAL for the logo, MDISK.PAL for the rest.
          --glyphs writes the font NAME.FNT as the folder NAME.FNT/ of its glyph PNGs instead
          of its raw bytes (a font with a glyph of width or height 0 stays raw).
 pack     Makes the library LIB from the folder DIR, members in name order, each named by its
          file name in capitals:
-           NAME.GFX.png  8-bit palette-indexed PNG -> picture NAME.GFX; its pixel indices
-                         are stored as they are, its palette is only for viewing; at most
-                         65531 pixels
+           NAME.GFX.png  8-bit palette-indexed PNG -> picture NAME.GFX, at most 65531
+                         pixels; where its palette differs from the folder's palette the
+                         program shows it with (KALDORA.PAL for the logo, MDISK.PAL for the
+                         rest, glyphs included), each colour goes to its index there, and
+                         a colour that palette lacks is refused
            NAME.PAL      768 bytes (256 x red, green, blue, 0..255) -> palette NAME.PAL
            NAME.FNT/     one indexed PNG per glyph, at most 255x255, named by its code in
                          two upper-case hex digits (41.png for "A") -> font NAME.FNT

@@ -22,8 +22,8 @@ constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
 constexpr char kUsage[] =
     "usage: vortelix [OPTIONS] [DISK]\n"
     "Plays the Vortelix music disk in a window.\n"
-    "DISK is a folder holding VORTELIX.GFX and the modules; without it, the current folder\n"
-    "when it holds VORTELIX.GFX, otherwise the installed demo disk.\n"
+    "DISK is a folder holding VORTELIX.GFX and the modules, or a ZIP archive of one; without\n"
+    "it, the current folder when it holds VORTELIX.GFX, otherwise the installed demo disk.\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "Keys: F1-F12 choose a song; keypad + and - change the volume by 1, PgUp and PgDn by 16;\n"

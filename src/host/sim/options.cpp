@@ -10,8 +10,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vortelix-sim [OPTIONS] [DISK]\n"
-    "Runs the music disk in the folder DISK (default: the current folder) on a headless\n"
-    "virtual PC.\n"
+    "Runs the music disk in the folder or ZIP archive DISK (default: the current folder) on a\n"
+    "headless virtual PC.\n"
     "  --key T:XX[,XX...]  right after tick T, deliver these bytes (hex) to the keyboard\n"
     "                      interrupt, one after another; repeatable\n"
     "  --dump T:FILE       right after tick T, write the 640x480 screen and the 768 DAC bytes;\n"
