@@ -740,6 +740,42 @@ INSTANTIATE_TEST_SUITE_P(
                         true}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
+struct ArchiveRefusal {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    std::string err;
+};
+
+class RealHostArchiveRefusal : public testing::TestWithParam<ArchiveRefusal> {};
+
+// Refused before any window or sound, with one line, and the archive left as it was.
+TEST_P(RealHostArchiveRefusal, SaysWhyInOneLine) {
+    const ArchiveRefusal& c = GetParam();
+    const fs::path folder = makeTempDir();
+    writeFile(folder / c.file, c.bytes);
+    const SimResult result = runProgram(VORTELIX_PATH, folder, {c.file}, {},
+                                        {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(readFile(folder / c.file), c.bytes);
+    EXPECT_FALSE(fs::exists(folder / "home"));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostArchiveRefusal,
+    testing::Values(
+        ArchiveRefusal{"Garbage", "disk.zip", "not an archive at all",
+                       "vortelix: disk.zip: not a readable ZIP archive: not a zip archive\n"},
+        ArchiveRefusal{"Empty", "disk.ZIP", "",
+                       "vortelix: disk.ZIP: not a readable ZIP archive: the file is empty\n"},
+        // The end record of an archive that holds nothing: readable, but no disk.
+        ArchiveRefusal{"NoMembers", "disk.zip", std::string("PK\5\6") + std::string(18, '\0'),
+                       "vortelix: disk.zip: not a Vortelix disk (no VORTELIX.GFX in it)\n"}),
+    [](const testing::TestParamInfo<ArchiveRefusal>& info) { return info.param.name; });
+
 class RealHostAnswerUnwritten : public testing::TestWithParam<std::string> {};
 
 // Standard output on a full disk: the answer is lost, so the run fails and says so.
