@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/disk_source.h"
 #include "pc/dos_names.h"
 
 namespace {
@@ -30,10 +31,56 @@ std::string folderProblem(const std::string& path) {
     return S_ISDIR(info.st_mode) ? "" : "not a folder";
 }
 
-// The marker in the current folder, any case, as a regular file.
+// The marker in the disk, any case, as a regular file.
 bool holdsMarker(const DiskNames& names) {
+    const std::string path = dosHostPath(names.marker);
+    if (diskSourceInArchive(path)) {
+        return diskSourceArchive()->kind(path) == DiskArchive::Kind::file;
+    }
     struct stat info {};
-    return stat(dosHostPath(names.marker).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool endsWithZip(const std::string& path) {
+    const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    return tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'z' &&
+           (tail[2] | 0x20) == 'i' && (tail[3] | 0x20) == 'p';
+}
+
+// A file given as the disk is read as a ZIP archive when its name says so or it begins as one
+// (a local file header, or the end record of an empty archive).
+bool isArchiveFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    if (endsWithZip(path)) {
+        return true;
+    }
+    char start[4] = {};
+    const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
+        return false;
+    }
+    const ssize_t got = read(opened, start, sizeof start);
+    close(opened);
+    return got == 4 && start[0] == 'P' && start[1] == 'K' &&
+           ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+}
+
+// Where the configuration file goes for a disk that cannot take it: the user's folder, read from
+// the disk's own copy while that holds none. False, with error set, when there is no home.
+bool keepConfigInUserFolder(const std::string& disk, const DiskNames& names, const char* what,
+                            std::string& error) {
+    const std::string configFolder =
+        diskUserConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (configFolder.empty()) {
+        error = disk + ": the " + what + " is read-only and there is no home folder for " +
+                names.configFile;
+        return false;
+    }
+    dosKeepFileAt(names.configFile, configFolder + "/" + names.configFile, true);
+    return true;
 }
 
 bool folderHoldsMarker(const std::string& folder, const DiskNames& names) {
@@ -135,6 +182,22 @@ std::string diskUserConfigFolder(const char* xdgConfigHome, const char* home) {
 
 bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMarker, bool installed,
                std::string& error) {
+    diskSourceUseArchive(nullptr);
+    if (isArchiveFile(folder)) {
+        std::string reason;
+        std::unique_ptr<DiskArchive> archive = DiskArchive::openFile(folder, reason);
+        if (archive == nullptr) {
+            error = folder + ": not a readable ZIP archive: " + reason;
+            return false;
+        }
+        diskSourceUseArchive(std::move(archive));
+        if (checkMarker && !holdsMarker(names)) {
+            diskSourceUseArchive(nullptr);
+            error = folder + ": not a Vortelix disk (no " + names.marker + " in it)";
+            return false;
+        }
+        return keepConfigInUserFolder(folder, names, "archive", error);
+    }
     if (const std::string problem = folderProblem(folder); !problem.empty()) {
         error = folder + ": " + problem;
         return false;
@@ -149,15 +212,9 @@ bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMark
     }
     // The installed disk belongs to the package, so even a user who could write it does not.
     if (installed || access(".", W_OK) != 0) {
-        const std::string configFolder =
-            diskUserConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-        if (configFolder.empty()) {
-            error = folder + ": the folder is read-only and there is no home folder for " +
-                    names.configFile;
+        if (!keepConfigInUserFolder(folder, names, "folder", error)) {
             return false;
         }
-        // The disk's own copy is read until the user's folder holds one.
-        dosKeepFileAt(names.configFile, configFolder + "/" + names.configFile, true);
     } else {
         dosKeepFileAt(names.configFile, "");
     }
@@ -172,9 +229,14 @@ bool diskIsInstalled(const std::string& folder, const std::string& installedDisk
 }
 
 bool diskConfigSavable(const DiskNames& names, std::string& error) {
-    struct stat info {};
-    if (lstat(dosReadPath(names.configFile).c_str(), &info) == 0) {
-        return true; // the program reads it and reports its own failures
+    // When there is one, the program reads it and reports its own failures.
+    const std::string readPath = dosReadPath(names.configFile);
+    if (diskSourceInArchive(readPath)) {
+        if (diskSourceArchive()->kind(readPath) != DiskArchive::Kind::none) {
+            return true;
+        }
+    } else if (struct stat info{}; lstat(readPath.c_str(), &info) == 0) {
+        return true;
     }
     const std::string problem = creationProblem(dosHostPath(names.configFile));
     if (problem.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
-// The disk the program runs from: a folder the PC shows the program as its current folder.
+// The disk the program runs from: a folder the PC shows the program as its current folder, or a
+// ZIP archive of one.
 #include <string>
 
 // What a disk folder holds and is called: the file that makes a folder a disk (any case), and the
@@ -30,11 +31,14 @@ std::string userHomeFolder(const char* home);
 // Whether folder is the installed disk (the same folder, whatever path names it).
 bool diskIsInstalled(const std::string& folder, const std::string& installedDisk);
 
-// Makes folder the current folder. With checkMarker, a folder that is no disk is refused. The
+// Makes folder the current folder; a regular file named *.zip (any case) or beginning as a ZIP
+// archive is opened instead as the disk's archive (pc/disk_source.h), read-only, and the current
+// folder stays. With checkMarker, a folder or archive that is no disk is refused. The
 // configuration file stays in the disk when it is writable and not the installed one; otherwise
 // it is written to the user's configuration folder, which is made only when the file is written,
 // and read from there, or from the disk's own copy while the user's folder holds none.
-// Writes nothing. False, with error set to one line naming the folder and what is wrong.
+// Writes nothing. False, with error set to one line naming the folder and what is wrong: for an
+// archive that does not read, "<folder>: not a readable ZIP archive: <libzip's reason>".
 bool diskEnter(const std::string& folder, const DiskNames& names, bool checkMarker, bool installed,
                std::string& error);
 

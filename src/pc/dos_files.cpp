@@ -1,15 +1,18 @@
 #include "pc/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "pc/disk_source.h"
 #include "pc/dos_names.h"
 
 namespace {
@@ -99,11 +102,48 @@ DosResult closeFd(long handle) {
     return DosResult{0, 0};
 }
 
+// A file of the archived disk, inflated whole into an anonymous memory file, so that reading
+// and closing it are those of any file.
+DosResult openArchived(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    int error = 0;
+    if (!diskSourceArchive()->read(path, bytes, error)) {
+        return DosResult{-1, error};
+    }
+    const int opened = memfd_create(path.c_str(), MFD_CLOEXEC);
+    if (opened < 0) {
+        return failure();
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(opened, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            const DosResult failed{-1, put < 0 ? errno : ENOSPC};
+            close(opened);
+            return failed;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (lseek(opened, 0, SEEK_SET) != 0) {
+        const DosResult failed = failure();
+        close(opened);
+        return failed;
+    }
+    return DosResult{opened, 0};
+}
+
 } // namespace
 
 DosResult dosOpenForReading(const char* fileName) {
+    const std::string path = dosReadPath(fileName);
+    if (diskSourceInArchive(path)) {
+        return openArchived(path);
+    }
     // Not blocking, so a FIFO answers at once; the file is then looked at before it is used.
-    const int opened = open(dosReadPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
         return failure();
     }
@@ -123,6 +163,9 @@ DosResult dosOpenForReading(const char* fileName) {
 }
 
 DosResult dosCreate(const char* fileName) {
+    if (diskSourceInArchive(dosHostPath(fileName))) {
+        return DosResult{-1, EROFS};
+    }
     if (!dosMakeFoldersFor(fileName)) {
         return failure();
     }

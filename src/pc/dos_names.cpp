@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
+
+#include "pc/disk_source.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ const KeptFile* keptFile(const std::string& name) {
     return nullptr;
 }
 
-std::vector<std::string> currentFolderNames() {
-    std::vector<std::string> names;
-    DIR* folder = opendir(".");
-    if (folder == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        names.emplace_back(entry->d_name);
-    }
-    closedir(folder);
-    return names;
-}
-
 } // namespace
 
 std::string dosMatchName(const std::string& dosName, const std::vector<std::string>& names) {
@@ -76,7 +64,7 @@ std::string dosHostPath(const char* dosName) {
     if (const KeptFile* kept = keptFile(name)) {
         return kept->hostPath;
     }
-    const std::string match = dosMatchName(name, currentFolderNames());
+    const std::string match = dosMatchName(name, diskSourceNames());
     return match.empty() ? name : match;
 }
 
@@ -91,7 +79,7 @@ std::string dosReadPath(const char* dosName) {
     if (lstat(kept->hostPath.c_str(), &info) == 0) {
         return kept->hostPath;
     }
-    const std::string match = dosMatchName(dosName, currentFolderNames());
+    const std::string match = dosMatchName(dosName, diskSourceNames());
     return match.empty() ? kept->hostPath : match;
 }
 

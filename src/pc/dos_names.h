@@ -1,6 +1,7 @@
 #pragma once
 // DOS file names on this machine. DOS upper-cases every name, so a name the program gives
-// matches the current folder's file whatever the case of either.
+// matches the disk's file whatever the case of either. The disk's names are those of the
+// current folder, or of the archive the disk is read from (pc/disk_source.h).
 #include <string>
 #include <vector>
 

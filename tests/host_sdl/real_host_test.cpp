@@ -716,6 +716,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "vortelix: unknown option: --bogus\nusage: vortelix", false},
         CommandLineCase{"UnknownShortOption", "-x", 2, "",
                         "vortelix: unknown option: -x\nusage: vortelix", false},
+        CommandLineCase{"HelpWithAValue", "--help=x", 2, "",
+                        "vortelix: --help takes no argument\nusage: vortelix", false},
+        CommandLineCase{"VersionWithAValue", "--version=", 2, "",
+                        "vortelix: --version takes no argument\nusage: vortelix", false},
+        CommandLineCase{"UnknownOptionWithAValue", "--bogus=1", 2, "",
+                        "vortelix: unknown option: --bogus=1\nusage: vortelix", false},
         CommandLineCase{"TwoDisks", "a b", 2, "",
                         "vortelix: unexpected argument: b\nusage:", false},
         CommandLineCase{"NoSuchFolder", "nowhere", 2, "", "vortelix: nowhere: no such folder\n",
@@ -733,5 +739,62 @@ INSTANTIATE_TEST_SUITE_P(
                         "disk is installed beside this program\n",
                         true}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+struct ArchiveRefusal {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    std::string err;
+};
+
+class RealHostArchiveRefusal : public testing::TestWithParam<ArchiveRefusal> {};
+
+// Refused before any window or sound, with one line, and the archive left as it was.
+TEST_P(RealHostArchiveRefusal, SaysWhyInOneLine) {
+    const ArchiveRefusal& c = GetParam();
+    const fs::path folder = makeTempDir();
+    writeFile(folder / c.file, c.bytes);
+    const SimResult result = runProgram(VORTELIX_PATH, folder, {c.file}, {},
+                                        {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(readFile(folder / c.file), c.bytes);
+    EXPECT_FALSE(fs::exists(folder / "home"));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealHostArchiveRefusal,
+    testing::Values(
+        ArchiveRefusal{"Garbage", "disk.zip", "not an archive at all",
+                       "vortelix: disk.zip: not a readable ZIP archive: not a zip archive\n"},
+        ArchiveRefusal{"Empty", "disk.ZIP", "",
+                       "vortelix: disk.ZIP: not a readable ZIP archive: the file is empty\n"},
+        // The end record of an archive that holds nothing: readable, but no disk.
+        ArchiveRefusal{"NoMembers", "disk.zip", std::string("PK\5\6") + std::string(18, '\0'),
+                       "vortelix: disk.zip: not a Vortelix disk (no VORTELIX.GFX in it)\n"}),
+    [](const testing::TestParamInfo<ArchiveRefusal>& info) { return info.param.name; });
+
+class RealHostAnswerUnwritten : public testing::TestWithParam<std::string> {};
+
+// Standard output on a full disk: the answer is lost, so the run fails and says so.
+TEST_P(RealHostAnswerUnwritten, FailsWithTheReason) {
+    const fs::path folder = makeTempDir();
+    const SimResult result = runProgram(
+        "/bin/sh", folder, {"-c", "exec \"$0\" \"$@\" >/dev/full", VORTELIX_PATH, GetParam()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vortelix: cannot write to standard output: No space left on device\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RealHostAnswerUnwritten,
+                         testing::Values("--help", "-h", "--version"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.index == 0   ? "Help"
+                                    : info.index == 1 ? "ShortHelp"
+                                                      : "Version";
+                         });
 
 } // namespace

@@ -348,6 +348,55 @@ INSTANTIATE_TEST_SUITE_P(
                         "Version", {"--version"}, "vortelix-sim " VORTELIX_VERSION "\n", true}),
     [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string firstLine; // of stderr, the usage follows
+};
+
+class SimRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SimRefusals, SayWhatIsWrongWithTheWord) {
+    const SimResult result = runTestProgram(makeTempDir(), GetParam().args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), GetParam().firstLine);
+    EXPECT_EQ(result.err.substr(GetParam().firstLine.size()).substr(0, 20), "usage: vortelix-sim ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimRefusals,
+    testing::Values(
+        RefusalCase{"HelpWithAValue", {"--help=x"}, "vortelix-sim: --help takes no argument\n"},
+        RefusalCase{"VersionWithAValue",
+                    {"--frames", "1", "--version="},
+                    "vortelix-sim: --version takes no argument\n"},
+        RefusalCase{
+            "AbbreviatedHelpWithAValue", {"--he=1"}, "vortelix-sim: --help takes no argument\n"},
+        RefusalCase{"UnknownLong", {"--bogus=1"}, "vortelix-sim: unknown option: --bogus=1\n"},
+        RefusalCase{"UnknownShort", {"-x"}, "vortelix-sim: unknown option: -x\n"},
+        RefusalCase{"MissingValue", {"--frames"}, "vortelix-sim: --frames needs a value\n"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+class SimAnswerUnwritten : public testing::TestWithParam<std::string> {};
+
+// Standard output on a full disk: the answer is lost, so the run fails and says so.
+TEST_P(SimAnswerUnwritten, FailsWithTheReason) {
+    const auto dir = makeTempDir();
+    const SimResult result = runProgram(
+        "/bin/sh", dir, {"-c", "exec \"$0\" \"$@\" >/dev/full", SIM_TEST_PROGRAM_PATH, GetParam()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "vortelix-sim: cannot write to standard output: No space left on device\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimAnswerUnwritten, testing::Values("--help", "-h", "--version"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.index == 0   ? "Help"
+                                    : info.index == 1 ? "ShortHelp"
+                                                      : "Version";
+                         });
+
 TEST(VortelixSim, RefusesBadOptions) {
     const SimResult result = runSim(makeTempDir(), {"--frames", "x"});
     EXPECT_EQ(result.status, 2);

@@ -194,6 +194,205 @@ TEST_F(ToolTest, PicturesAreShownThroughTheChosenPalette) {
     EXPECT_EQ(rgb, (Bytes{200, 0, 0}));
 }
 
+// An indexed PNG with exactly these palette entries (3 bytes each), as a paint program leaves
+// one that keeps only the colours a picture uses, in an order of its own.
+void writePngWithPalette(const fs::path& path, const libwriter::Picture& picture,
+                         const Bytes& entries) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(entries.size() / 3);
+    ASSERT_NE(
+        png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, entries.data()),
+        0)
+        << image.message;
+}
+
+// The colour of entry i of the source's main palette (i * 5 in every byte: all 256 differ).
+Bytes mainColour(int index) {
+    return {static_cast<std::uint8_t>(index * 15), static_cast<std::uint8_t>(index * 15 + 5),
+            static_cast<std::uint8_t>(index * 15 + 10)};
+}
+
+Bytes logoPalette() {
+    Bytes palette(768);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<std::uint8_t>(255 - i * 7);
+    }
+    return palette;
+}
+
+// The logo, shown with its own palette: a picture that is no other's colours.
+const libwriter::Picture kLogo{4, 2, {9, 9, 3, 200, 0, 1, 2, 3}};
+
+struct Reordered {
+    const char* what;
+    // Rewrites one source PNG so that it shows the same colours through a palette of another
+    // order; the library packed from it must be the one packed before.
+    void (*rewrite)(const fs::path& src);
+};
+
+void PrintTo(const Reordered& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ReorderedPaletteTest : public ToolTest, public testing::WithParamInterface<Reordered> {};
+
+TEST_P(ReorderedPaletteTest, PacksTheColoursNotTheIndices) {
+    fs::path src = makeSource();
+    writeBytes(src / "KALDORA.PAL", logoPalette());
+    libwriter::writeIndexedPng((src / "KALDORA.GFX.png").string(), kLogo, logoPalette());
+    ToolRun first = run("pack " + at("src") + " " + at("a.gfx"));
+    ASSERT_EQ(first.status, 0) << first.err;
+    GetParam().rewrite(src);
+    ToolRun again = run("pack " + at("src") + " " + at("b.gfx"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, first.err);
+    EXPECT_EQ(bytesOf(root / "b.gfx"), bytesOf(root / "a.gfx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, ReorderedPaletteTest,
+    testing::Values(
+        // All 256 entries, back to front.
+        Reordered{"reversed",
+                  [](const fs::path& src) {
+                      Bytes palette;
+                      for (int i = 255; i >= 0; --i) {
+                          Bytes colour = mainColour(i);
+                          palette.insert(palette.end(), colour.begin(), colour.end());
+                      }
+                      libwriter::Picture title =
+                          libwriter::readIndexedPng((src / "VORTELIX.GFX.png").string());
+                      for (std::uint8_t& pixel : title.pixels) {
+                          pixel = static_cast<std::uint8_t>(255 - pixel);
+                      }
+                      libwriter::writeIndexedPng((src / "VORTELIX.GFX.png").string(), title,
+                                                 palette);
+                  }},
+        // Only the colours used, in the order they first appear; 0xFF is one of them.
+        Reordered{"only_the_colours_used",
+                  [](const fs::path& src) {
+                      libwriter::Picture title =
+                          libwriter::readIndexedPng((src / "VORTELIX.GFX.png").string());
+                      std::vector<std::uint8_t> order;
+                      Bytes palette;
+                      for (std::uint8_t& pixel : title.pixels) {
+                          auto at = std::find(order.begin(), order.end(), pixel);
+                          if (at == order.end()) {
+                              order.push_back(pixel);
+                              Bytes colour = mainColour(pixel);
+                              palette.insert(palette.end(), colour.begin(), colour.end());
+                              at = order.end() - 1;
+                          }
+                          pixel = static_cast<std::uint8_t>(at - order.begin());
+                      }
+                      writePngWithPalette(src / "VORTELIX.GFX.png", title, palette);
+                  }},
+        // The logo's colours are placed in the logo's palette, not the main one.
+        Reordered{"logo",
+                  [](const fs::path& src) {
+                      const Bytes own = logoPalette();
+                      libwriter::Picture logo = kLogo;
+                      Bytes palette;
+                      for (std::uint8_t& pixel : logo.pixels) {
+                          palette.insert(palette.end(), own.begin() + 3 * pixel,
+                                         own.begin() + 3 * pixel + 3);
+                          pixel = static_cast<std::uint8_t>(palette.size() / 3 - 1);
+                      }
+                      writePngWithPalette(src / "KALDORA.GFX.png", logo, palette);
+                  }},
+        // A glyph is shown with the main palette too.
+        Reordered{"glyph",
+                  [](const fs::path& src) {
+                      Bytes palette;
+                      for (int index : {83, 82, 81, 80, 0}) {
+                          Bytes colour = mainColour(index);
+                          palette.insert(palette.end(), colour.begin(), colour.end());
+                      }
+                      writePngWithPalette(src / "FONT.FNT" / "41.png", {3, 2, {4, 3, 4, 2, 1, 0}},
+                                          palette);
+                  }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct ForeignColour {
+    const char* what;
+    const char* file;
+    libwriter::Picture picture;
+    Bytes palette;
+    const char* message; // after the file's path
+};
+
+void PrintTo(const ForeignColour& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ForeignColourTest : public ToolTest, public testing::WithParamInterface<ForeignColour> {};
+
+TEST_P(ForeignColourTest, IsRefusedAndNothingWritten) {
+    fs::path src = makeSource();
+    writeBytes(src / "KALDORA.PAL", logoPalette());
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    const Bytes before = bytesOf(root / "a.gfx");
+    const ForeignColour& c = GetParam();
+    writePngWithPalette(src / c.file, c.picture, c.palette);
+    ToolRun pack = run("pack " + at("src") + " " + at("a.gfx"));
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "vortelix-lib: " + (src / c.file).string() + ": " + c.message + "\n");
+    EXPECT_EQ(bytesOf(root / "a.gfx"), before);
+    ToolRun fresh = run("pack " + at("src") + " " + at("new.gfx"));
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(fs::exists(root / "new.gfx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, ForeignColourTest,
+    testing::Values(
+        // Entry 1 holds the main palette's colour 7, entry 0 one it lacks, first used at (2, 1).
+        ForeignColour{"picture",
+                      "VORTELIX.GFX.png",
+                      {3, 2, {1, 1, 1, 1, 1, 0}},
+                      {10, 11, 12, 105, 110, 115},
+                      "colour #0a0b0c at (2, 1) is not in the palette it is shown with"},
+        // The main palette's colour is not the logo's.
+        ForeignColour{"logo_in_the_main_palette",
+                      "KALDORA.GFX.png",
+                      {2, 1, {0, 0}},
+                      {15, 20, 25},
+                      "colour #0f1419 at (0, 0) is not in the palette it is shown with"},
+        ForeignColour{"glyph",
+                      "FONT.FNT/41.png",
+                      {3, 2, {0, 0, 0, 0, 0, 1}},
+                      {0, 5, 10, 1, 2, 3},
+                      "colour #010203 at (2, 1) is not in the palette it is shown with"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Extract shows each picture as the program does: the logo through its own palette.
+TEST_F(ToolTest, TheLogoIsShownThroughItsOwnPalette) {
+    fs::path src = makeSource();
+    writeBytes(src / "KALDORA.PAL", logoPalette());
+    libwriter::writeIndexedPng((src / "KALDORA.GFX.png").string(), kLogo, logoPalette());
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    ASSERT_EQ(run("extract " + at("a.gfx") + " " + at("out")).status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (root / "out" / "KALDORA.GFX.png").c_str()),
+              0);
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    const Bytes own = logoPalette();
+    Bytes expected;
+    for (std::uint8_t pixel : kLogo.pixels) {
+        expected.insert(expected.end(), own.begin() + 3 * pixel, own.begin() + 3 * pixel + 3);
+    }
+    EXPECT_EQ(rgb, expected);
+    ASSERT_EQ(run("pack " + at("out") + " " + at("b.gfx")).status, 0);
+    EXPECT_EQ(bytesOf(root / "b.gfx"), bytesOf(root / "a.gfx"));
+}
+
 TEST_F(ToolTest, DecodedSourceWinsOverADifferingRawFile) {
     fs::path src = makeSource();
     writeBytes(src / "VORTELIX.GFX", {1, 0, 1, 0, 5});
@@ -344,6 +543,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "--palette needs a file"},
                     BadCall{"pack_option_of_extract", "pack --glyphs @/src @/b.gfx", 2,
                             "unknown option --glyphs"},
+                    BadCall{"help_with_a_value", "--help=x", 2, "--help takes no argument"},
+                    BadCall{"version_with_a_value", "--version= list @/a.gfx", 2,
+                            "--version takes no argument"},
+                    BadCall{"glyphs_with_a_value", "extract --glyphs=1 @/a.gfx @/out", 2,
+                            "--glyphs takes no argument"},
+                    BadCall{"unknown_option_with_a_value", "extract --fast=1 @/a.gfx @/out", 2,
+                            "unknown option --fast=1"},
                     BadCall{"list_missing", "list @/missing", 1, "cannot open"},
                     BadCall{"list_not_a_library", "list @/notlib", 1, "not a resource library"},
                     BadCall{"extract_into_full", "extract @/a.gfx @/full", 1, "new or empty"},
@@ -373,6 +579,24 @@ TEST_F(ToolTest, HelpAndVersionGoToStandardOutput) {
         } else {
             EXPECT_EQ(call.out, c.out);
         }
+    }
+}
+
+TEST_F(ToolTest, WhatCannotReachStandardOutputFails) {
+    makeSource();
+    ASSERT_EQ(run("pack " + at("src") + " " + at("a.gfx")).status, 0);
+    for (const std::string arguments : {"--help", "-h", "help", "--version", "list @/a.gfx"}) {
+        std::string call = arguments;
+        if (call.find('@') != std::string::npos) {
+            call.replace(call.find('@'), 1, root.string());
+        }
+        const std::string command = std::string("'") + VORTELIX_LIB_TOOL_PATH + "' " + call +
+                                    " >/dev/full 2>'" + (root / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << arguments;
+        EXPECT_EQ(slurp(root / "stderr"),
+                  "vortelix-lib: cannot write to standard output: No space left on device\n")
+            << arguments;
     }
 }
 

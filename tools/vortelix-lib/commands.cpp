@@ -1,6 +1,7 @@
 // list, extract and pack over the member codecs and the PNG files.
 #include "commands.h"
 
+#include "picture_colours.h"
 #include "png_io.h"
 
 #include "data/library_members.h"
@@ -71,7 +72,26 @@ int glyphCode(const std::string& fileName) {
     return code;
 }
 
-Bytes fontFromFolder(const fs::path& folder) {
+// The palette the program shows a picture member with: the logo its own, every other the
+// main palette.
+std::string paletteShowing(const std::string& pictureName) {
+    return sameName(pictureName, kLogoMember) ? kLogoPaletteMember : kMainPaletteName;
+}
+
+// A picture or glyph PNG's indices, moved to keep its colours in shownWith when that is given.
+// One larger than fits is left as it is, for the size's own refusal.
+Picture pictureFromPng(const fs::path& path, const Bytes* shownWith, std::uint32_t maxWidth,
+                       std::uint32_t maxHeight) {
+    Bytes pngPalette;
+    Picture picture = readIndexedPng(path.string(), &pngPalette);
+    if (shownWith == nullptr || picture.width > maxWidth || picture.height > maxHeight ||
+        picture.pixels.size() > kMaxPicturePixels) {
+        return picture;
+    }
+    return pictureInPalette(picture, pngPalette, *shownWith, path.string());
+}
+
+Bytes fontFromFolder(const fs::path& folder, const Bytes* shownWith) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -89,7 +109,7 @@ Bytes fontFromFolder(const fs::path& folder) {
                         ": a font folder holds only glyph PNGs named by their code in two "
                         "upper-case hex digits, such as 41.png");
         }
-        Picture picture = readIndexedPng(path.string());
+        Picture picture = pictureFromPng(path, shownWith, kMaxGlyphSide, kMaxGlyphSide);
         if (picture.width > kMaxGlyphSide || picture.height > kMaxGlyphSide) {
             throw Error(path.string() + ": glyph of " + std::to_string(picture.width) + "x" +
                         std::to_string(picture.height) + " is larger than 255x255");
@@ -239,10 +259,16 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
         if (endsWith(kind, ".GFX")) {
             try {
                 Picture picture = decodePicture(library, entry);
+                // Without a palette given, each picture is shown as the program shows it.
+                const Entry* own =
+                    options.palettePath || sameName(paletteShowing(kind), kMainPaletteName)
+                        ? nullptr
+                        : findEntry(library, paletteShowing(kind));
                 if (picture.width == 0 || picture.height == 0) {
                     notes << shownName(entry.name) << ": width or height 0, no PNG written\n";
                 } else {
-                    writeIndexedPng((out / (entry.name + ".png")).string(), picture, palette);
+                    writeIndexedPng((out / (entry.name + ".png")).string(), picture,
+                                    own != nullptr ? loadedPalette(library, *own) : palette);
                 }
             } catch (const Error& problem) {
                 notes << shownName(entry.name) << ": no PNG written: " << problem.what() << '\n';
@@ -297,17 +323,31 @@ std::vector<Member> membersFromFolder(const std::string& folder, std::ostream& n
                         " both make the member " + name);
         }
     }
+    // The folder's palettes the pictures and glyphs are shown with, by member name; one that
+    // is no palette is refused with the raw members below, and no picture is matched to it.
+    std::map<std::string, Bytes> palettes;
+    for (const auto& [name, source] : raw) {
+        if (endsWith(name, ".PAL")) {
+            if (Bytes bytes = readFile(source.path); bytes.size() == kPaletteBytes) {
+                palettes.emplace(name, std::move(bytes));
+            }
+        }
+    }
+    const auto shownWith = [&](const std::string& pictureName) -> const Bytes* {
+        auto found = palettes.find(paletteShowing(pictureName));
+        return found != palettes.end() ? &found->second : nullptr;
+    };
     std::vector<Member> members;
     for (const auto& [name, source] : decoded) {
         if (source.kind == Source::Kind::picture) {
-            Picture picture = readIndexedPng(source.path.string());
+            Picture picture = pictureFromPng(source.path, shownWith(name), 0xFFFF, 0xFFFF);
             try {
                 members.push_back({name, encodePicture(picture)});
             } catch (const Error& problem) {
                 throw Error(source.path.string() + ": " + problem.what());
             }
         } else {
-            members.push_back({name, fontFromFolder(source.path)});
+            members.push_back({name, fontFromFolder(source.path, shownWith(name))});
         }
         auto shadowed = raw.find(name);
         if (shadowed != raw.end()) {

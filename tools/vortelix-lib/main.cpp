@@ -2,7 +2,10 @@
 #include "commands.h"
 #include "vortelix_version.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <getopt.h>
 #include <iostream>
 #include <string>
@@ -21,14 +24,17 @@ constexpr const char* kUsage = R"(usage: vortelix-lib list LIB
 list     Shows the name, offset and size of every member of the library LIB.
 extract  Writes every member of LIB into DIR (a new or empty folder) as a file of its name
          holding its bytes, and each picture NAME.GFX also as NAME.GFX.png, an indexed PNG
-         shown through FILE.PAL (768 bytes) or else the library's MDISK.PAL.
+         shown through FILE.PAL (768 bytes), or else through the library's palette the
+         program shows it with: KALDORA.PAL for the logo, MDISK.PAL for the rest.
          --glyphs writes the font NAME.FNT as the folder NAME.FNT/ of its glyph PNGs instead
          of its raw bytes (a font with a glyph of width or height 0 stays raw).
 pack     Makes the library LIB from the folder DIR, members in name order, each named by its
          file name in capitals:
-           NAME.GFX.png  8-bit palette-indexed PNG -> picture NAME.GFX; its pixel indices
-                         are stored as they are, its palette is only for viewing; at most
-                         65531 pixels
+           NAME.GFX.png  8-bit palette-indexed PNG -> picture NAME.GFX, at most 65531
+                         pixels; where its palette differs from the folder's palette the
+                         program shows it with (KALDORA.PAL for the logo, MDISK.PAL for the
+                         rest, glyphs included), each colour goes to its index there, and
+                         a colour that palette lacks is refused
            NAME.PAL      768 bytes (256 x red, green, blue, 0..255) -> palette NAME.PAL
            NAME.FNT/     one indexed PNG per glyph, at most 255x255, named by its code in
                          two upper-case hex digits (41.png for "A") -> font NAME.FNT
@@ -62,9 +68,30 @@ constexpr option kExtractOptions[] = {
 };
 constexpr option kNoOptions[] = {{nullptr, 0, nullptr, 0}};
 
-// What getopt_long refused, as the user typed it.
-std::string refusedOption(char** argv) {
-    return optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+// What getopt_long refused, as the user typed it: "unknown option -q", or for an option it knows
+// given a value it takes none of ("--glyphs=1"), "--glyphs takes no argument".
+std::string refusedOption(char** argv, const option* options) {
+    const std::string word = argv[optind - 1];
+    if (optopt != 0 && word.starts_with("--")) {
+        for (const option* entry = options; entry->name != nullptr; ++entry) {
+            if (entry->val == optopt) {
+                return std::string("--") + entry->name + " takes no argument";
+            }
+        }
+    }
+    return "unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : word);
+}
+
+// The status of a call that writes to stdout: 0 only when every byte reached it.
+int answered() {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::cerr << "vortelix-lib: cannot write to standard output: "
+                  << std::strerror(errno != 0 ? errno : EIO) << '\n';
+        return kExitError;
+    }
+    return 0;
 }
 
 // A command's options and operands: argv[0] is the command. The options go into extract (when
@@ -86,7 +113,7 @@ bool readCommand(int argc, char** argv, const option* options, libwriter::Extrac
         } else if (code == kGlyphs && extract != nullptr) {
             extract->glyphs = true;
         } else {
-            problem = "unknown option " + refusedOption(argv);
+            problem = refusedOption(argv, options);
             return false;
         }
     }
@@ -109,13 +136,13 @@ int main(int argc, char** argv) {
         }
         if (code == 'h') {
             std::cout << kUsage;
-            return 0;
+            return answered();
         }
         if (code == kVersion) {
             std::cout << "vortelix-lib " << VORTELIX_VERSION << '\n';
-            return 0;
+            return answered();
         }
-        return usage("unknown option " + refusedOption(argv));
+        return usage(refusedOption(argv, kMainOptions));
     }
     if (optind == argc) {
         return usage("");
@@ -123,7 +150,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[optind];
     if (command == "help") {
         std::cout << kUsage;
-        return 0;
+        return answered();
     }
     const int commandArgc = argc - optind;
     char** commandArgv = argv + optind;
@@ -138,7 +165,7 @@ int main(int argc, char** argv) {
                 return usage("list takes one library");
             }
             libwriter::listLibrary(operands[0], std::cout, std::cerr);
-            return 0;
+            return answered();
         }
         if (command == "extract") {
             libwriter::ExtractOptions options;

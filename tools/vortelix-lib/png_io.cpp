@@ -37,7 +37,7 @@ void appendPng(png_structp png, png_bytep data, png_size_t length) {
 
 } // namespace
 
-Picture readIndexedPng(const std::string& path) {
+Picture readIndexedPng(const std::string& path, Bytes* palette) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         throw Error("cannot open " + shownName(path) + ": " + std::strerror(errno));
@@ -95,6 +95,16 @@ Picture readIndexedPng(const std::string& path) {
             }
             png_read_image(png, rows.data());
             png_read_end(png, nullptr);
+            png_colorp colours = nullptr;
+            int colourCount = 0;
+            if (palette != nullptr &&
+                png_get_PLTE(png, info, &colours, &colourCount) == PNG_INFO_PLTE) {
+                palette->clear();
+                for (int i = 0; i < colourCount; ++i) {
+                    palette->insert(palette->end(),
+                                    {colours[i].red, colours[i].green, colours[i].blue});
+                }
+            }
         }
     }
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);

@@ -1,5 +1,7 @@
 // The music disk on the real host: a window, the keyboard and the sound card of this machine.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <getopt.h>
 #include <string>
 #include <unistd.h>
@@ -20,8 +22,8 @@ constexpr DiskNames kDiskNames{"VORTELIX.GFX", "VORTELIX.CFG"};
 constexpr char kUsage[] =
     "usage: vortelix [OPTIONS] [DISK]\n"
     "Plays the Vortelix music disk in a window.\n"
-    "DISK is a folder holding VORTELIX.GFX and the modules; without it, the current folder\n"
-    "when it holds VORTELIX.GFX, otherwise the installed demo disk.\n"
+    "DISK is a folder holding VORTELIX.GFX and the modules, or a ZIP archive of one; without\n"
+    "it, the current folder when it holds VORTELIX.GFX, otherwise the installed demo disk.\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "Keys: F1-F12 choose a song; keypad + and - change the volume by 1, PgUp and PgDn by 16;\n"
@@ -44,6 +46,31 @@ constexpr option kLongOptions[] = {
     std::exit(kUsageStatus);
 }
 
+// Ends the process after --help or --version: status 0 only when every byte reached stdout.
+[[noreturn]] void exitAfterAnswer() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vortelix: cannot write to standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// What getopt_long refused in the word it came in: an option it knows given a value it takes
+// none of ("--help=x"), or an option it does not know.
+std::string refusedOption(const char* word) {
+    if (optopt != 0 && std::strncmp(word, "--", 2) == 0) {
+        for (const option& entry : kLongOptions) {
+            if (entry.name != nullptr && entry.val == optopt) {
+                return std::string("--") + entry.name + " takes no argument";
+            }
+        }
+    }
+    return "unknown option: " +
+           (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(word));
+}
+
 // The disk folder the command line names, or nullptr; ends the process for --help, --version
 // and bad options.
 const char* readCommandLine(int argc, char** argv) {
@@ -55,14 +82,13 @@ const char* readCommandLine(int argc, char** argv) {
         }
         if (code == 'h') {
             std::fputs(kUsage, stdout);
-            std::exit(0);
+            exitAfterAnswer();
         }
         if (code == kVersion) {
             std::printf("vortelix %s\n", VORTELIX_VERSION);
-            std::exit(0);
+            exitAfterAnswer();
         }
-        usageError("unknown option: " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                                     : std::string(argv[optind - 1])));
+        usageError(refusedOption(argv[optind - 1]));
     }
     if (argc - optind > 1) {
         usageError("unexpected argument: " + std::string(argv[optind + 1]));

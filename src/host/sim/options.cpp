@@ -10,8 +10,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vortelix-sim [OPTIONS] [DISK]\n"
-    "Runs the music disk in the folder DISK (default: the current folder) on a headless\n"
-    "virtual PC.\n"
+    "Runs the music disk in the folder or ZIP archive DISK (default: the current folder) on a\n"
+    "headless virtual PC.\n"
     "  --key T:XX[,XX...]  right after tick T, deliver these bytes (hex) to the keyboard\n"
     "                      interrupt, one after another; repeatable\n"
     "  --dump T:FILE       right after tick T, write the 640x480 screen and the 768 DAC bytes;\n"
@@ -214,9 +214,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
             break;
         }
         if (code == '?') {
-            // A short option is named by optopt; a long one only by the word it came in.
-            error = "unknown option: " +
-                    (optopt != 0 ? optionName(optopt) : std::string(argv[optind - 1]));
+            // A short option is named by optopt; a long one only by the word it came in, and a
+            // long one that getopt names by optopt is one it knows, given a value it takes none of.
+            const std::string_view word = argv[optind - 1];
+            if (optopt != 0 && word.starts_with("--")) {
+                error = optionName(optopt) + " takes no argument";
+            } else {
+                error = "unknown option: " + (optopt != 0 ? optionName(optopt) : std::string(word));
+            }
             return std::nullopt;
         }
         if (code == ':') {

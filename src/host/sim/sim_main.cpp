@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ namespace {
 constexpr int kBadOptionsStatus = 2;
 constexpr int kHostFailureStatus = 3;
 constexpr int kVideoFailureStatus = 1;
+constexpr int kAnswerUnwrittenStatus = 1;
 bool videoFailed = false;
 
 void writeTraceLine(const std::string& event) {
@@ -103,6 +106,17 @@ void simExitRoutine() {
     processExit(kBadOptionsStatus);
 }
 
+// Ends the run after --help or --version: status 0 only when every byte reached stdout.
+[[noreturn]] void exitAfterAnswer() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vortelix-sim: cannot write to standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        processExit(kAnswerUnwrittenStatus);
+    }
+    processExit(0);
+}
+
 // The files the options name stay where the user started, whatever folder the disk is.
 void startFolderPaths(SimOptions& options) {
     const auto fromHere = [](std::string& path) {
@@ -152,11 +166,11 @@ void simMain(int argc, char** argv, void (*program)()) {
     }
     if (options->action == SimAction::Help) {
         std::fputs(simUsage(), stdout);
-        processExit(0);
+        exitAfterAnswer();
     }
     if (options->action == SimAction::Version) {
         std::printf("vortelix-sim %s\n", VORTELIX_VERSION);
-        processExit(0);
+        exitAfterAnswer();
     }
     // The video goes where the user stands, not into the disk.
     if (!options->videoFile.empty()) {
