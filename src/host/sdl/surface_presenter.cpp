@@ -118,10 +118,6 @@ void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uin
 
 } // namespace
 
-int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
-    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
-}
-
 void targetClear(const PixelTarget& target) {
     for (int y = 0; y < target.height; ++y) {
         std::fill_n(targetRow(target, y), target.width, 0xFF000000u);

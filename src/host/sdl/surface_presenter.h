@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/sdl/screen_converter.h"
-#include "host/sdl/window.h"
+#include "host/sdl/viewport.h"
 
 // The pixels of a window surface, 32 bits each.
 struct PixelTarget {
@@ -17,10 +17,6 @@ struct PixelTarget {
     int height = 0;
     int pitchBytes = 0; // from one row to the next
 };
-
-// The first of fitSize output pixels (from the fit's edge) that shows screen pixel screenIndex,
-// of screenSize, or one after it: a column when the sizes are widths, a row when heights.
-int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize);
 
 // Fills the whole target with black, the bars around the screen.
 void targetClear(const PixelTarget& target);

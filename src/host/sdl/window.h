@@ -9,17 +9,8 @@
 
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/text_screen.h"
+#include "host/sdl/viewport.h"
 
-// Where the 640x480 screen goes in an output of this many pixels: the largest whole multiple
-// that fits, centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
-struct ViewportRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const ViewportRect&) const = default;
-};
-ViewportRect fitScreen(int outputWidth, int outputHeight);
 // The scale the window opens at: 2 when a desktop of this usable size has room for it, else 1.
 int initialWindowScale(int usableWidth, int usableHeight);
 

@@ -10,7 +10,7 @@
 #include <bit>
 
 #include "host/sdl/display_loss.h"
-#include "host/sdl/window.h"
+#include "host/sdl/viewport.h"
 #include "host/sdl/x11_connection.h"
 
 struct X11WindowImage::Connection {
