@@ -4,58 +4,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "host/sdl/display_loss.h"
 #include "host/sdl/gpu_probe.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl/renderer_presenter.h"
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/sdl_setup.h"
-#include "host/sdl/surface_presenter.h"
+#include "host/sdl/shared_image_presenter.h"
 #include "host/sdl/text_screen.h"
+#include "host/sdl/window_surface_presenter.h"
 #include "host/sdl/x11_connection.h"
-#include "host/sdl/x11_window_image.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
 
 namespace {
 
-std::string windowTitle = "Vortelix";
 constexpr int kMinimumWindowWidth = kScreenWidth / 2;
 constexpr int kMinimumWindowHeight = kScreenHeight / 2;
 // Room left on the desktop for the window's frame and title bar before 2x counts as fitting.
 constexpr int kDecorationAllowance = 48;
 
 enum class VideoState { Untried, Started, Unavailable };
-// A GPU renderer draws the texture to the window, vsynced; without one, the changed rows are
-// drawn into the window's own pixels and only they are sent to the display.
-enum class Presenter { Renderer, Surface };
-
-VideoState videoState = VideoState::Untried;
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-Presenter presenter = Presenter::Renderer;
-// The window's pixels shared with its X server, sent without waiting; SDL's window surface
-// where there is none.
-std::unique_ptr<X11WindowImage> sharedImage;
-SDL_Surface* drawnSurface = nullptr; // the window surface last drawn, and its size
-int drawnWidth = 0;
-int drawnHeight = 0;
-std::vector<SDL_Rect> changedRects;
-bool shown = false;
-bool redrawNeeded = true;
-bool textShown = false;  // the text mode's cells rather than the graphics screen
-TextPicture textPicture; // what the text mode shows
-
-// Between two looks the program can only have written through the bank window where it is now
-// and where it was meanwhile.
-RowRun rowsThatCanHaveChanged() {
-    static std::uint64_t movesAtLastLook = kNoLook;
-    const RowRun rows = rowsWrittenSince(movesAtLastLook);
-    movesAtLastLook = adapterWindowMoves();
-    return rows;
-}
 
 ScreenConverter& converter() {
     static ScreenConverter screen;
@@ -68,14 +39,34 @@ TextRenderer& textRenderer() {
     return text;
 }
 
-// Both pictures are kept in the layout the texture or surface takes.
-void setLayout(PixelLayout layout) {
-    converter().setLayout(layout);
-    textRenderer().setLayout(layout);
+// The window and what shows the picture in it. A presenter exists while the window does.
+struct WindowState {
+    std::string title = "Vortelix";
+    VideoState video = VideoState::Untried;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Presenter> presenter;
+    bool shown = false;
+    bool redrawNeeded = true;
+    ShownPicture picture;
+};
+
+WindowState state;
+
+ShownPicture& picture() {
+    if (state.picture.converter == nullptr) {
+        state.picture.converter = &converter();
+        state.picture.text = &textRenderer();
+    }
+    return state.picture;
 }
 
-const std::uint32_t* shownPixels() {
-    return textShown ? textRenderer().pixels() : converter().pixels();
+// Between two looks the program can only have written through the bank window where it is now
+// and where it was meanwhile.
+RowRun rowsThatCanHaveChanged() {
+    static std::uint64_t movesAtLastLook = kNoLook;
+    const RowRun rows = rowsWrittenSince(movesAtLastLook);
+    movesAtLastLook = adapterWindowMoves();
+    return rows;
 }
 
 bool driverChosenByUser() {
@@ -132,7 +123,7 @@ bool surfaceCanBeUsed() {
 
 SDL_Window* createWindow(int scale) {
     SDL_Window* created = SDL_CreateWindow(
-        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+        state.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
@@ -141,48 +132,66 @@ SDL_Window* createWindow(int scale) {
     return created;
 }
 
-// The window's own pixels, when their format takes the converter's words as they are.
-bool startSurface() {
-    sharedImage = X11WindowImage::open(window);
-    if (sharedImage) {
-        setLayout(sharedImage->layout());
-        presenter = Presenter::Surface;
-        drawnSurface = nullptr;
-        redrawNeeded = true;
-        return true;
+// The window's own pixels, when their format takes the converter's words as they are: shared
+// with the X server where it can, else SDL's window surface.
+std::unique_ptr<Presenter> openSurfacePresenter(SDL_Window* window) {
+    if (std::unique_ptr<Presenter> shared = SharedImagePresenter::open(window, picture())) {
+        return shared;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) {
-        return false;
-    }
-    const std::optional<PixelLayout> layout = surfaceLayoutFor(surface->format->format);
-    if (!layout) {
-        return false;
-    }
-    setLayout(*layout);
-    presenter = Presenter::Surface;
-    drawnSurface = nullptr;
-    redrawNeeded = true;
-    return true;
+    return WindowSurfacePresenter::open(window, picture());
 }
 
-bool createTexture() {
-    if (texture != nullptr) {
-        SDL_DestroyTexture(texture);
+// Lets the presenter go, then the window (its surface with it).
+void destroyWindowAndPresenter() {
+    state.presenter.reset();
+    if (state.window != nullptr) {
+        SDL_DestroyWindow(state.window);
+        state.window = nullptr;
     }
-    const PixelLayout layout = textureLayoutFor(renderer);
-    texture = SDL_CreateTexture(renderer,
-                                layout == PixelLayout::Abgr8888 ? SDL_PIXELFORMAT_ABGR8888
-                                                                : SDL_PIXELFORMAT_ARGB8888,
-                                SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (texture == nullptr) {
-        return false;
+}
+
+// Makes the window again, without a presenter; false when SDL cannot.
+bool remakeWindow(int scale) {
+    destroyWindowAndPresenter();
+    state.window = createWindow(scale);
+    return state.window != nullptr;
+}
+
+// The presenter, chosen once for the window. Without a GPU the window's own pixels, decided
+// before any renderer could load OpenGL: Mesa's software rasterizer would map tens of megabytes
+// and start a thread per core.
+std::unique_ptr<Presenter> choosePresenter(int scale) {
+    const bool surfaceFirst = surfaceCanBeUsed() && !gpuAvailable();
+    if (surfaceFirst) {
+        if (std::unique_ptr<Presenter> surface = openSurfacePresenter(state.window)) {
+            return surface;
+        }
+        if (!remakeWindow(scale)) {
+            return nullptr;
+        }
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE); // opaque: nothing read back to blend
-    setLayout(layout);
-    redrawNeeded = true;
-    return true;
+    SDL_Renderer* renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(state.window, -1, 0);
+    }
+    if (!surfaceFirst && (renderer == nullptr || rendererIsSoftware(renderer)) &&
+        surfaceCanBeUsed()) {
+        // The GPU draws in software after all (an X server elsewhere): a window of its own without
+        // the GL context, so SDL gives it plain pixels.
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (remakeWindow(scale)) {
+            if (std::unique_ptr<Presenter> surface = openSurfacePresenter(state.window)) {
+                return surface;
+            }
+        }
+        if (!remakeWindow(scale)) { // pixels SDL could not give: a renderer after all
+            return nullptr;
+        }
+        renderer = SDL_CreateRenderer(state.window, -1, 0);
+    }
+    return RendererPresenter::open(renderer, picture());
 }
 
 } // namespace
@@ -222,23 +231,6 @@ RowRun rowsWrittenSince(std::uint64_t movesAtLook) {
     return end > first ? RowRun{first, end - first} : RowRun{0, 0};
 }
 
-PixelLayout textureLayoutFor(SDL_Renderer* target) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(target, &info) != 0) {
-        return PixelLayout::Argb8888;
-    }
-    // OpenGL keeps RGBA bytes: Mesa's software rasterizer swizzles every BGRA upload, at four
-    // times the cost. Other renderers (software, Direct3D, Metal) take BGRA words as they are.
-    if (std::strncmp(info.name, "opengl", 6) == 0) {
-        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-            if (info.texture_formats[i] == SDL_PIXELFORMAT_ABGR8888) {
-                return PixelLayout::Abgr8888;
-            }
-        }
-    }
-    return PixelLayout::Argb8888;
-}
-
 int initialWindowScale(int usableWidth, int usableHeight) {
     const bool roomForTwo = usableWidth >= 2 * kScreenWidth + kDecorationAllowance &&
                             usableHeight >= 2 * kScreenHeight + kDecorationAllowance;
@@ -246,8 +238,8 @@ int initialWindowScale(int usableWidth, int usableHeight) {
 }
 
 bool videoStart() {
-    if (videoState == VideoState::Untried) {
-        videoState = VideoState::Unavailable;
+    if (state.video == VideoState::Untried) {
+        state.video = VideoState::Unavailable;
         if (environmentHasDisplay()) {
             sdlPrepare();
             if (!driverChosenByUser()) {
@@ -255,31 +247,27 @@ bool videoStart() {
             }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
                 if (desktopDriver()) {
-                    videoState = VideoState::Started;
+                    state.video = VideoState::Started;
                 } else {
                     SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 }
             }
         }
     }
-    return videoState == VideoState::Started;
+    return state.video == VideoState::Started;
 }
 
 namespace {
 
 // A window whose X connection is gone is let go without a call: SDL would wait for the dead
-// server for ever.
+// server for ever (the presenter asks displayLost itself).
 void forgetLostWindow() {
     if (!displayLost()) {
         return;
     }
-    texture = nullptr;
-    renderer = nullptr;
-    sharedImage.reset();
-    window = nullptr;
-    drawnSurface = nullptr;
-    presenter = Presenter::Renderer;
-    shown = false;
+    state.presenter.reset();
+    state.window = nullptr;
+    state.shown = false;
 }
 
 } // namespace
@@ -289,7 +277,7 @@ bool windowCreate() {
     if (displayLost()) {
         return false;
     }
-    if (window != nullptr) {
+    if (state.window != nullptr) {
         return true;
     }
     if (!videoStart()) {
@@ -298,65 +286,33 @@ bool windowCreate() {
     SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = initialWindowScale(usable.w, usable.h);
-    window = createWindow(scale);
-    if (window == nullptr) {
+    state.window = createWindow(scale);
+    if (state.window == nullptr) {
         return false;
     }
-    shown = false;
-    presenter = Presenter::Renderer;
-    // Without a GPU the window's own pixels, decided before any renderer could load OpenGL:
-    // Mesa's software rasterizer would map tens of megabytes and start a thread per core.
-    const bool surfaceFirst = surfaceCanBeUsed() && !gpuAvailable();
-    if (surfaceFirst) {
-        if (startSurface()) {
-            return true;
-        }
-        windowDestroy();
-        window = createWindow(scale);
-        if (window == nullptr) {
-            return false;
-        }
-    }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    if (!surfaceFirst && (renderer == nullptr || rendererIsSoftware(renderer)) &&
-        surfaceCanBeUsed()) {
-        // The GPU draws in software after all (an X server elsewhere): a window of its own without
-        // the GL context, so SDL gives it plain pixels.
-        windowDestroy();
-        window = createWindow(scale);
-        if (window != nullptr && startSurface()) {
-            return true;
-        }
-        windowDestroy();
-        window = createWindow(scale); // pixels SDL could not give: a renderer after all
-        if (window == nullptr) {
-            return false;
-        }
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    if (renderer == nullptr || !createTexture()) {
+    state.shown = false;
+    state.presenter = choosePresenter(scale);
+    if (!state.presenter) {
         windowDestroy();
         return false;
     }
+    state.redrawNeeded = true;
     return true;
 }
 
 bool windowExists() {
     forgetLostWindow();
-    return window != nullptr;
+    return state.window != nullptr;
 }
 
 namespace {
 
 void showOnce() {
-    if (!shown) {
-        SDL_ShowWindow(window);
-        SDL_RaiseWindow(window);
+    if (!state.shown) {
+        SDL_ShowWindow(state.window);
+        SDL_RaiseWindow(state.window);
         SDL_ShowCursor(SDL_DISABLE); // hidden while over the window only
-        shown = true;
+        state.shown = true;
     }
 }
 
@@ -364,80 +320,66 @@ void showOnce() {
 
 void windowShow() {
     forgetLostWindow();
-    if (window == nullptr) {
+    if (state.window == nullptr) {
         return;
     }
     showOnce();
-    textShown = false;
+    picture().textShown = false;
     converter().invalidate();
-    redrawNeeded = true;
+    state.redrawNeeded = true;
 }
 
 void windowHide() {
     forgetLostWindow();
-    if (window != nullptr && shown) {
-        SDL_HideWindow(window);
-        shown = false;
+    if (state.window != nullptr && state.shown) {
+        SDL_HideWindow(state.window);
+        state.shown = false;
     }
 }
 
 void windowDestroy() {
     forgetLostWindow();
-    if (texture != nullptr) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
-    if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    sharedImage.reset();
-    if (window != nullptr) {
-        SDL_DestroyWindow(window); // its surface with it
-        window = nullptr;
-    }
-    drawnSurface = nullptr;
-    presenter = Presenter::Renderer;
-    shown = false;
-    textShown = false;
+    destroyWindowAndPresenter();
+    state.shown = false;
+    picture().textShown = false;
 }
 
 void windowSetTitle(const std::string& title) {
-    windowTitle = title;
-    if (window != nullptr) {
-        SDL_SetWindowTitle(window, windowTitle.c_str());
+    state.title = title;
+    if (state.window != nullptr) {
+        SDL_SetWindowTitle(state.window, state.title.c_str());
     }
 }
 
 void windowToggleFullscreen() {
     forgetLostWindow();
-    if (window == nullptr) {
+    if (state.window == nullptr) {
         return;
     }
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redrawNeeded = true;
+    const bool fullscreen = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(state.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    state.redrawNeeded = true;
 }
 
 void windowHandleEvent(const SDL_Event& event) {
     forgetLostWindow();
-    if (window == nullptr) {
+    if (state.window == nullptr) {
         return;
     }
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        if (renderer != nullptr) {
-            createTexture(); // its contents are gone; every row is uploaded again
+        if (state.presenter->targetsReset(picture())) {
+            state.redrawNeeded = true;
         }
         return;
     }
-    if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window)) {
+    if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(state.window)) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            redrawNeeded = true;
+            state.redrawNeeded = true;
             break;
         default:
             break;
@@ -445,152 +387,45 @@ void windowHandleEvent(const SDL_Event& event) {
     }
 }
 
-void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
-                       const std::vector<RowRun>& runs) {
-    textureUploadRows(texture, screen.pixels(), runs);
-}
-
-void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
-                       const std::vector<RowRun>& runs) {
-    for (const RowRun& run : runs) {
-        const SDL_Rect rect{run.firstColumn, run.firstRow, run.columnCount, run.rowCount};
-        SDL_UpdateTexture(texture, &rect,
-                          pixels + std::size_t(run.firstRow) * kScreenWidth + run.firstColumn,
-                          int(ScreenConverter::kPixelPitchBytes));
-    }
-}
-
-namespace {
-
-void presentThroughRenderer(const std::vector<RowRun>& runs) {
-    textureUploadRows(texture, shownPixels(), runs);
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight); // pixels, HiDPI included
-    const ViewportRect fit = fitScreen(outputWidth, outputHeight);
-    const SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255); // the bars around the screen
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &destination);
-    SDL_RenderPresent(renderer);
-    redrawNeeded = false;
-}
-
-// Draws what changed (everything, when whole) into the target's pixels, and the parts of them to
-// send into changedRects.
-void drawIntoTarget(const PixelTarget& target, PixelLayout layout, bool whole,
-                    const std::vector<RowRun>& runs) {
-    const std::vector<RowRun>* rows = &runs;
-    if (layout != converter().layout()) {
-        setLayout(layout);
-        rows = textShown ? &textRenderer().update(textPicture)
-                         : &converter().update(videoMemory(), kVideoMemoryBytes,
-                                               adapterBytesPerScanLine(), dacTable());
-    }
-    const ViewportRect fit = fitScreen(target.width, target.height);
-    changedRects.clear();
-    if (whole) {
-        targetClear(target);
-        targetDrawRows(target, fit, shownPixels(), {RowRun{0, kScreenHeight}}, changedRects);
-    } else {
-        if (textShown) {
-            targetDrawRows(target, fit, shownPixels(), *rows, changedRects);
-        } else {
-            targetDrawRows(target, fit, converter(), *rows, changedRects);
-        }
-    }
-}
-
-void presentThroughSharedImage(const std::vector<RowRun>& runs, bool wholeRedrawNeeded) {
-    bool remade = false;
-    const std::optional<PixelTarget> target = sharedImage->pixels(remade);
-    if (!target) {
-        // No shared pixels at the new size: SDL's window surface from the next present on, drawn
-        // whole, rather than a try at every frame.
-        sharedImage.reset();
-        return;
-    }
-    const bool whole = wholeRedrawNeeded || remade;
-    drawIntoTarget(*target, sharedImage->layout(), whole, runs);
-    if (whole) {
-        sharedImage->sendAll();
-    } else if (!changedRects.empty()) {
-        sharedImage->send(changedRects);
-    }
-    redrawNeeded = false;
-}
-
-void presentThroughSurface(const std::vector<RowRun>& runs) {
-    const bool wholeRedrawNeeded = redrawNeeded;
-    // Until a present succeeds, the rows converted meanwhile are drawn by a whole redraw.
-    redrawNeeded = true;
-    if (sharedImage) {
-        presentThroughSharedImage(runs, wholeRedrawNeeded);
-        return;
-    }
-    SDL_Surface* surface = SDL_GetWindowSurface(window); // made again after a resize
-    if (surface == nullptr) {
-        return;
-    }
-    const std::optional<PixelLayout> layout = surfaceLayoutFor(surface->format->format);
-    if (!layout) {
-        return;
-    }
-    const bool whole = wholeRedrawNeeded || surface != drawnSurface || surface->w != drawnWidth ||
-                       surface->h != drawnHeight;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        return;
-    }
-    const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
-                             surface->pitch};
-    drawIntoTarget(target, *layout, whole, runs);
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
-    if (whole) {
-        SDL_UpdateWindowSurface(window);
-    } else if (!changedRects.empty()) {
-        SDL_UpdateWindowSurfaceRects(window, changedRects.data(), int(changedRects.size()));
-    }
-    drawnSurface = surface;
-    drawnWidth = surface->w;
-    drawnHeight = surface->h;
-    redrawNeeded = false;
-}
-
-} // namespace
-
 namespace {
 
 void presentRows(const std::vector<RowRun>& runs) {
-    if (runs.empty() && !redrawNeeded) {
+    if (runs.empty() && !state.redrawNeeded) {
         return;
     }
-    if (presenter == Presenter::Surface) {
-        presentThroughSurface(runs);
-    } else {
-        presentThroughRenderer(runs);
+    switch (state.presenter->present(picture(), runs, state.redrawNeeded)) {
+    case PresentResult::Shown:
+        state.redrawNeeded = false;
+        break;
+    case PresentResult::NotShown:
+        state.redrawNeeded = true; // the rows converted meanwhile are drawn by a whole redraw
+        break;
+    case PresentResult::GaveUp:
+        state.presenter = std::make_unique<WindowSurfacePresenter>(state.window);
+        state.redrawNeeded = true;
+        break;
     }
 }
 
 } // namespace
 
-void windowPresentText(const TextPicture& picture) {
+void windowPresentText(const TextPicture& text) {
     forgetLostWindow();
-    if (window == nullptr) {
+    if (state.window == nullptr) {
         return;
     }
-    if (!textShown) {
-        textShown = true;
+    ShownPicture& shown = picture();
+    if (!shown.textShown) {
+        shown.textShown = true;
         textRenderer().invalidate();
-        redrawNeeded = true;
+        state.redrawNeeded = true;
     }
     showOnce();
-    textPicture = picture;
-    if (presenter == Presenter::Renderer && texture == nullptr) {
+    shown.textPicture = text;
+    if (!state.presenter->ready()) {
         return;
     }
-    presentRows(textRenderer().update(textPicture));
+    presentRows(textRenderer().update(shown.textPicture));
 }
 
 namespace {
@@ -600,9 +435,9 @@ namespace {
 _XDisplay* windowDisplay() {
     static SDL_Window* askedFor = nullptr;
     static _XDisplay* display = nullptr;
-    if (window != askedFor) {
-        display = x11WindowOf(window).display;
-        askedFor = window;
+    if (state.window != askedFor) {
+        display = x11WindowOf(state.window).display;
+        askedFor = state.window;
     }
     return display;
 }
@@ -610,21 +445,21 @@ _XDisplay* windowDisplay() {
 } // namespace
 
 int windowEventDescriptor() {
-    return window != nullptr ? x11ConnectionDescriptor(windowDisplay()) : -1;
+    return state.window != nullptr ? x11ConnectionDescriptor(windowDisplay()) : -1;
 }
 
 bool windowEventsPending() {
-    return window != nullptr && !displayLost() && x11EventsPending(windowDisplay());
+    return state.window != nullptr && !displayLost() && x11EventsPending(windowDisplay());
 }
 
 bool windowShowsText() {
-    return window != nullptr && shown && textShown;
+    return state.window != nullptr && state.shown && picture().textShown;
 }
 
 void windowPresentIfChanged() {
     forgetLostWindow();
-    if (window == nullptr || !shown || textShown ||
-        (presenter == Presenter::Renderer && texture == nullptr)) {
+    if (state.window == nullptr || !state.shown || picture().textShown ||
+        !state.presenter->ready()) {
         return;
     }
     const std::vector<RowRun>& runs =
@@ -634,13 +469,13 @@ void windowPresentIfChanged() {
 }
 
 bool windowPresentsThroughSurface() {
-    return window != nullptr && presenter == Presenter::Surface;
+    return state.window != nullptr && state.presenter->drawsWindowPixels();
 }
 
 bool windowSharesPixelsWithServer() {
-    return window != nullptr && sharedImage != nullptr;
+    return state.window != nullptr && state.presenter->sharesPixelsWithServer();
 }
 
 bool windowScaledByServer() {
-    return windowSharesPixelsWithServer() && sharedImage->scaledByServer();
+    return state.window != nullptr && state.presenter->scaledByServer();
 }

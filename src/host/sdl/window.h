@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/sdl/screen_converter.h"
 #include "host/sdl/text_screen.h"
@@ -59,12 +58,3 @@ bool windowPresentsThroughSurface();
 bool windowSharesPixelsWithServer();
 // Whether the X server draws those pixels at the window's size from the screen's own.
 bool windowScaledByServer();
-
-// The pixel layout the renderer's textures take fastest (the texture's SDL format).
-PixelLayout textureLayoutFor(SDL_Renderer* renderer);
-// Uploads what changed of the converted screen (each run within its columns) to a 640x480
-// streaming texture.
-void textureUploadRows(SDL_Texture* texture, const ScreenConverter& screen,
-                       const std::vector<RowRun>& runs);
-void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
-                       const std::vector<RowRun>& runs);
