@@ -15,11 +15,6 @@ void audioService();
 // SDL's device for the output: the one playing, or the one kept after a close; 0 for none.
 SDL_AudioDeviceID audioOutputDevice();
 
-// The sample frames given to the output and not yet heard: the device plays a buffer after the
-// one it holds, so the last fill (fillFrames) starts bufferFrames after it was made, and the
-// speaker has come secondsSinceFill on since then. Never below 0.
-std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
-                                 double secondsSinceFill, std::uint32_t rateHz);
 // The format the output plays now; nothing while it is closed.
 std::optional<AudioFormat> audioOutputFormat();
 // The most the output is given ahead of the speaker, in sample frames.
