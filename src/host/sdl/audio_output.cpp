@@ -9,7 +9,6 @@
 #include "host/sdl/display_clock.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/pulse_output.h"
-#include "host/sdl/recording.h"
 #include "host/sdl/sdl_audio_sink.h"
 #include "pc/host_hooks.h"
 
@@ -39,6 +38,10 @@ AudioOutput output;
 // Read by the audio thread.
 std::atomic<AudioCallback> callback{nullptr};
 std::atomic<std::uint8_t> silenceByte{0};
+std::atomic<void (*)(const std::uint8_t*, std::size_t)> tapTake{nullptr};
+void (*tapDiscarded)() = nullptr;
+
+void noTapDiscarded() {}
 
 // The sink's audio thread. Once the user asked to end the run, silence at once.
 bool fillBuffer(std::uint8_t* stream, std::size_t length) {
@@ -49,7 +52,9 @@ bool fillBuffer(std::uint8_t* stream, std::size_t length) {
         return false;
     }
     routine(stream, length);
-    recordingTakeSound(stream, length);
+    if (auto take = tapTake.load()) {
+        take(stream, length);
+    }
     return true;
 }
 
@@ -156,6 +161,11 @@ std::uint32_t audioOutputAheadFrames() {
     return output.sink ? output.sink->aheadFrames() : 0;
 }
 
+void audioSetTap(const AudioTap& tap) {
+    tapDiscarded = tap.discarded;
+    tapTake.store(tap.take);
+}
+
 void audioCloseForGood() {
     hostAudioClose();
     closeDevice();
@@ -212,7 +222,7 @@ void audioService() {
     if (output.discardAhead && output.lockDepth == 0) {
         output.discardAhead = false;
         if (output.wanted && output.sink) {
-            output.sink->discardQueued(recordingOutputDiscarded);
+            output.sink->discardQueued(tapDiscarded != nullptr ? tapDiscarded : noTapDiscarded);
         }
     }
     if (output.parked && output.lockDepth == 0 &&

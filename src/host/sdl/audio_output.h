@@ -2,6 +2,7 @@
 // The audio output's upkeep in the main flow.
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -19,5 +20,13 @@ SDL_AudioDeviceID audioOutputDevice();
 std::optional<AudioFormat> audioOutputFormat();
 // The most the output is given ahead of the speaker, in sample frames.
 std::uint32_t audioOutputAheadFrames();
+// What else takes the sound the output plays (the recording): the bytes just given to the output,
+// in its format (from the audio thread), and the output dropping what it had been given ahead.
+struct AudioTap {
+    void (*take)(const std::uint8_t* bytes, std::size_t count) = nullptr;
+    void (*discarded)() = nullptr;
+};
+// Sets the tap; it stays for the rest of the run.
+void audioSetTap(const AudioTap& tap);
 // Closes the output device now, a device kept open for a quick reopen too (the run's end).
 void audioCloseForGood();

@@ -10,9 +10,11 @@
 #include "host/sdl/pause.h"
 #include "host/sdl/readable_wait.h"
 #include "host/sdl/recording.h"
+#include "host/sdl/sdl_setup.h"
 #include "host/sdl/setup_window.h"
 #include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
+#include "host/sdl/window_status.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
 #include "pc/adapter.h"
@@ -126,6 +128,7 @@ void idleWhileClosing() {
 // key again or the run ends; then the virtual clock goes on from where it stood.
 void waitWhilePaused() {
     while (pauseActive() && !hostCloseRequested()) {
+        windowStatusFollow();
         windowPresentIfChanged();
         if (!windowExists()) {
             std::this_thread::sleep_for(kPausedLook);
@@ -160,6 +163,7 @@ bool framePassed = false;
 } // namespace
 
 void hostIdle() {
+    windowStatusFollow();
     if (hostCloseRequested()) {
         idleWhileClosing();
         return;
@@ -196,6 +200,16 @@ void hostIdle() {
     }
     framePassed = true;
     raiseTick();
+}
+
+void sdlEnd() {
+    textWindowHoldAtExit(); // the last text screen stays until it has been seen
+    audioCloseForGood();
+    if (displayLost()) {
+        return; // SDL's video would wait on the dead X connection for ever
+    }
+    windowDestroy();
+    SDL_Quit();
 }
 
 // The time the run stood paused does not count, so the elapsed-time readout stands with it.

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "host/sdl/window_status.h"
-
 namespace {
 
 std::atomic<bool> paused{false};
@@ -28,7 +26,6 @@ void pauseToggle() {
         pausedAt = now;
         paused.store(true);
     }
-    windowStatusChanged();
 }
 
 HostClock::duration pausedTotal() {

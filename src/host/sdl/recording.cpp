@@ -16,7 +16,6 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/capture_folder.h"
 #include "host/sdl/video_plugin.h"
-#include "host/sdl/window_status.h"
 #include "pc/timer.h"
 
 namespace {
@@ -52,7 +51,6 @@ void failed() {
     std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
     stopTaking();
     recording.reset(); // the writer removes what it wrote
-    windowStatusChanged();
 }
 
 void start() {
@@ -83,13 +81,13 @@ void start() {
     if (!exitRoutineSet) {
         exitRoutineSet = true;
         std::atexit(recordingStop); // a run that ends while recording keeps its file
+        audioSetTap({recordingTakeSound, recordingOutputDiscarded});
     }
     {
         const std::lock_guard lock(soundMutex);
         soundBacklog.clear();
     }
     taking.store(recording->sound.has_value());
-    windowStatusChanged();
 }
 
 // The tick's sound from what the output played, silence where it has not played enough.
@@ -161,7 +159,6 @@ void recordingStop() {
         return;
     }
     recording.reset();
-    windowStatusChanged();
 }
 
 void recordingOutputDiscarded() {

@@ -4,26 +4,10 @@
 
 #include <cstdlib>
 
-#include "host/sdl/audio_output.h"
-#include "host/sdl/display_loss.h"
-#include "host/sdl/text_window.h"
-#include "host/sdl/window.h"
-#include "pc/host_hooks.h"
-
 namespace {
 
 bool prepared = false;
 bool endRegistered = false;
-
-void sdlEnd() {
-    textWindowHoldAtExit(); // the last text screen stays until it has been seen
-    audioCloseForGood();
-    if (displayLost()) {
-        return; // SDL's video would wait on the dead X connection for ever
-    }
-    windowDestroy();
-    SDL_Quit();
-}
 
 } // namespace
 

@@ -13,6 +13,22 @@ std::string windowTitleFor(bool paused, bool recording) {
     return title;
 }
 
-void windowStatusChanged() {
-    windowSetTitle(windowTitleFor(pauseActive(), recordingActive()));
+namespace {
+
+struct Status {
+    bool paused = false;
+    bool recording = false;
+    bool operator==(const Status&) const = default;
+};
+
+Status shown; // what the title says: the window opens with "Vortelix"
+
+} // namespace
+
+void windowStatusFollow() {
+    const Status now{pauseActive(), recordingActive()};
+    if (now != shown) {
+        shown = now;
+        windowSetTitle(windowTitleFor(now.paused, now.recording));
+    }
 }
