@@ -2,7 +2,7 @@
 // less what the speaker played since the fill.
 #include <gtest/gtest.h>
 
-#include "host/sdl/sdl_audio_sink.h"
+#include "host/sdl/audio/sdl_audio_sink.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "host/sdl/window_status.h"
 
-#include "host/sdl/pause.h"
-#include "host/sdl/recording.h"
-#include "host/sdl/window.h"
+#include "host/sdl/capture/recording.h"
+#include "host/sdl/run/pause.h"
+#include "host/sdl/video/window.h"
 
 std::string windowTitleFor(bool paused, bool recording) {
     std::string title = "Vortelix";
