@@ -220,7 +220,7 @@ std::int32_t hostCalendarSeconds() {
         std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
-bool hostDisplayAvailable() {
+bool hostDisplayOpen() {
     return windowCreate();
 }
 

@@ -11,13 +11,8 @@
 
 namespace {
 
-// From the mix to the speaker about 186 ms in all (the server keeps about a quarter of it for
-// the sink), asked for 62 ms at a time. A song key does not wait for it: the kit drops what is
-// queued when a song starts. What the length costs is the lag of a volume step, and what it buys
-// is the wake-ups: at a quarter of it the program's audio thread costs 50% more and the server
-// twice as much. A third of it a request wakes the audio thread 16 times a second, not 22 as a
-// quarter did, for 15% less of its cost. With the request half the total or more, the server
-// leaves the sink next to nothing and wakes every few hundred microseconds.
+// A long stream, asked for a third at a time: fewer wake-ups of this thread and the server, at the
+// cost of a volume step's lag (a song key drops what is queued). Measured in bench/history.md.
 constexpr pa_usec_t kStreamUs = 185'760;
 constexpr pa_usec_t kRequestUs = kStreamUs / 3;
 // How old the server's account of the stream may grow; libpulse runs the stream's clock on from

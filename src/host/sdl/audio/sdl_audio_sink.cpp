@@ -8,9 +8,8 @@
 
 namespace {
 
-// 11.6 ms at 44,100 Hz; a song key is heard within 30 ms of the press (the next pass, then the
-// next buffer, then the sound server's share). A buffer of 1,024 costs the sound server half the
-// CPU but is heard 10 ms later, past that.
+// 11.6 ms at 44,100 Hz, so a song key is heard within 30 ms of the press (the next pass, then the
+// next buffer, then the sound server's share); bench/history.md has what a larger one costs.
 constexpr Uint16 kBufferSamples = 512;
 
 std::int64_t steadyNs() {

@@ -10,8 +10,8 @@ PixelLayout textureLayoutFor(SDL_Renderer* target) {
     if (SDL_GetRendererInfo(target, &info) != 0) {
         return PixelLayout::Argb8888;
     }
-    // OpenGL keeps RGBA bytes: Mesa's software rasterizer swizzles every BGRA upload, at four
-    // times the cost. Other renderers (software, Direct3D, Metal) take BGRA words as they are.
+    // OpenGL keeps RGBA bytes: Mesa's software rasterizer swizzles every BGRA upload (see
+    // bench/history.md). Other renderers (software, Direct3D, Metal) take BGRA words as they are.
     if (std::strncmp(info.name, "opengl", 6) == 0) {
         for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
             if (info.texture_formats[i] == SDL_PIXELFORMAT_ABGR8888) {
