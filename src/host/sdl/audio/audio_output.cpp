@@ -32,27 +32,27 @@ struct AudioOutput {
     HostClock::time_point retryAt{};
     int lockDepth = 0;
     AudioSink* lockedSink = nullptr;
+    // Read by the audio thread.
+    std::atomic<AudioCallback> callback{nullptr};
+    std::atomic<std::uint8_t> silenceByte{0};
+    std::atomic<void (*)(const std::uint8_t*, std::size_t)> tapTake{nullptr};
+    void (*tapDiscarded)() = nullptr;
 };
 
 AudioOutput output;
-// Read by the audio thread.
-std::atomic<AudioCallback> callback{nullptr};
-std::atomic<std::uint8_t> silenceByte{0};
-std::atomic<void (*)(const std::uint8_t*, std::size_t)> tapTake{nullptr};
-void (*tapDiscarded)() = nullptr;
 
 void noTapDiscarded() {}
 
 // The sink's audio thread. Once the user asked to end the run, silence at once.
 bool fillBuffer(std::uint8_t* stream, std::size_t length) {
-    AudioCallback routine = callback.load();
+    AudioCallback routine = output.callback.load();
     // Paused, the module stands where it is, so nothing is mixed.
     if (routine == nullptr || hostCloseRequested() || pauseActive()) {
-        std::memset(stream, silenceByte.load(), length);
+        std::memset(stream, output.silenceByte.load(), length);
         return false;
     }
     routine(stream, length);
-    if (auto take = tapTake.load()) {
+    if (auto take = output.tapTake.load()) {
         take(stream, length);
     }
     return true;
@@ -73,7 +73,7 @@ bool openDevice() {
         output.device = sdl->device();
         output.sink = std::move(sdl);
     }
-    silenceByte.store(output.sink->silence());
+    output.silenceByte.store(output.sink->silence());
     return true;
 }
 
@@ -104,7 +104,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
         closeDevice();
     }
     if (output.parked && sameFormat(format, output.format) && !output.deviceLost) {
-        callback.store(routine);
+        output.callback.store(routine);
         output.parked = false;
         output.wanted = true;
         output.sink->pause(false);
@@ -112,9 +112,9 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     }
     closeDevice();
     output.format = format;
-    callback.store(routine);
+    output.callback.store(routine);
     if (!openDevice()) {
-        callback.store(nullptr);
+        output.callback.store(nullptr);
         return false;
     }
     output.wanted = true;
@@ -141,7 +141,7 @@ void hostAudioClose() {
     } else {
         closeDevice();
     }
-    callback.store(nullptr);
+    output.callback.store(nullptr);
     output.wanted = false;
     output.deviceLost = false;
 }
@@ -162,8 +162,8 @@ std::uint32_t audioOutputAheadFrames() {
 }
 
 void audioSetTap(const AudioTap& tap) {
-    tapDiscarded = tap.discarded;
-    tapTake.store(tap.take);
+    output.tapDiscarded = tap.discarded;
+    output.tapTake.store(tap.take);
 }
 
 void audioCloseForGood() {
@@ -222,7 +222,8 @@ void audioService() {
     if (output.discardAhead && output.lockDepth == 0) {
         output.discardAhead = false;
         if (output.wanted && output.sink) {
-            output.sink->discardQueued(tapDiscarded != nullptr ? tapDiscarded : noTapDiscarded);
+            output.sink->discardQueued(output.tapDiscarded != nullptr ? output.tapDiscarded
+                                                                      : noTapDiscarded);
         }
     }
     if (output.parked && output.lockDepth == 0 &&
