@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/screen_converter.h"
-#include "host/sdl/surface_presenter.h"
-#include "host/sdl/window.h"
+#include "host/sdl/video/renderer_presenter.h"
+#include "host/sdl/video/surface_presenter.h"
+#include "host/shared/screen_converter.h"
+#include "host/shared/viewport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/sdl/close_request.h"
-#include "host/sdl/window.h"
+#include "host/sdl/run/close_request.h"
+#include "host/sdl/video/window.h"
 #include "pc/bios.h"
 #include "pc/host_hooks.h"
 #include "pc/ports.h"

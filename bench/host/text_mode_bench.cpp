@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/exit_page.h"
-#include "host/sdl/text_screen.h"
+#include "host/shared/text_screen.h"
 
 namespace {
 

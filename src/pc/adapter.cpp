@@ -261,7 +261,7 @@ int textCursorColumn() {
 void adapterControllerInfo(Registers& registers) {
     Adapter& a = adapter();
     // A BIOS without VBE leaves AX as it was; so does one whose display cannot be shown.
-    if (!a.parameters.vbePresent || !hostDisplayAvailable()) {
+    if (!a.parameters.vbePresent || !hostDisplayOpen()) {
         return;
     }
     if (registers.esdi == nullptr) {

@@ -12,8 +12,9 @@
 void hostIdle();
 // The calendar time in whole seconds.
 std::int32_t hostCalendarSeconds();
-// Whether a display can be shown (the real host opens its window here); VBE is absent without.
-bool hostDisplayAvailable();
+// Opens the display, hidden (the real host creates its window); false when none can be shown,
+// and VBE is then absent.
+bool hostDisplayOpen();
 // The adapter changed mode (graphics: show the window; text: close it).
 void hostVideoModeChanged();
 // True once the user closed the window or sent SIGINT/SIGTERM.

@@ -50,7 +50,7 @@ void hostIdle() {
 std::int32_t hostCalendarSeconds() {
     return host.calendarSeconds;
 }
-bool hostDisplayAvailable() {
+bool hostDisplayOpen() {
     return host.displayAvailable;
 }
 void hostVideoModeChanged() {

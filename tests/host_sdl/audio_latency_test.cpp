@@ -2,7 +2,7 @@
 // less what the speaker played since the fill.
 #include <gtest/gtest.h>
 
-#include "host/sdl/audio_output.h"
+#include "host/sdl/audio/sdl_audio_sink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/sdl/display_clock.h"
+#include "host/shared/display_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A GPU is found by its DRM render node, without loading OpenGL.
-#include "host/sdl/gpu_probe.h"
+#include "host/sdl/video/gpu_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/audio_output.h"
-#include "host/sdl/close_request.h"
-#include "host/sdl/events.h"
+#include "host/sdl/audio/audio_output.h"
+#include "host/sdl/input/events.h"
+#include "host/sdl/run/close_request.h"
 #include "pc/host_hooks.h"
 #include "pc/ports.h"
 #include "pc/timer.h"

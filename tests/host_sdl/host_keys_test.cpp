@@ -5,10 +5,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "host/sdl/capture_folder.h"
-#include "host/sdl/host_keys.h"
-#include "host/sdl/recording.h"
+#include "host/sdl/capture/recording.h"
+#include "host/sdl/input/host_keys.h"
 #include "host/sdl/window_status.h"
+#include "host/shared/capture_folder.h"
 #include "support/child_process.h"
 #include "support/sim_runner.h"
 

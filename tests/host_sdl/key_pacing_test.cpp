@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/key_pacing.h"
+#include "host/shared/key_pacing.h"
 
 namespace {
 

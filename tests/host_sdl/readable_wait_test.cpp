@@ -1,4 +1,4 @@
-#include "host/sdl/readable_wait.h"
+#include "host/sdl/run/readable_wait.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "data/exit_page.h"
-#include "host/sdl/gpu_probe.h"
+#include "host/sdl/video/gpu_probe.h"
 #include "pc/adapter.h"
 #include "pc/little_endian.h"
 #include "pc/text_page.h"

@@ -1,4 +1,4 @@
-#include "host/sdl/scan_codes.h"
+#include "host/shared/scan_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/sdl/screen_converter.h"
+#include "host/shared/screen_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/sdl/setup_window.h"
+#include "host/sdl/text/setup_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Presenting through the window's own pixels: after a whole redraw and after each change, the
 // target holds the screen through the DAC, scaled and placed as the window shows it, and only
 // the target rows of changed screen rows are reported.
-#include "host/sdl/surface_presenter.h"
+#include "host/sdl/video/surface_presenter.h"
 #include "pc/dac.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <string>
 
-#include "host/sdl/close_request.h"
+#include "host/sdl/run/close_request.h"
 
 namespace {
 

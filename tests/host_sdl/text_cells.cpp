@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/sdl/text_font.h"
+#include "host/shared/text_font.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/text_font.h"
+#include "host/shared/text_font.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "host/sdl/text_font.h"
-#include "host/sdl/text_screen.h"
+#include "host/shared/text_font.h"
+#include "host/shared/text_screen.h"
 
 namespace {
 

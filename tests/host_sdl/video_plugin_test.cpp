@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/video_plugin.h"
+#include "host/sdl/capture/video_plugin.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
 

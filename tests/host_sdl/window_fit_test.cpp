@@ -1,4 +1,4 @@
-#include "host/sdl/window.h"
+#include "host/sdl/video/window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's X connection under a real X server: a look before a wait sends what Xlib holds
 // and reports the events Xlib already read, however they came in.
-#include "host/sdl/x11_connection.h"
+#include "host/sdl/video/x11_connection.h"
 
 // Before Xlib, whose macros (None, Bool) would rename gtest's own.
 #include <gtest/gtest.h>

@@ -1,19 +1,21 @@
 // The real host's side of the virtual PC: time, the frame interrupt, presenting, the console.
 #include "pc/host_hooks.h"
 
+#include <cstdio>
 #include <thread>
 
-#include "host/sdl/audio_output.h"
-#include "host/sdl/display_clock.h"
-#include "host/sdl/display_loss.h"
-#include "host/sdl/events.h"
-#include "host/sdl/pause.h"
-#include "host/sdl/readable_wait.h"
-#include "host/sdl/recording.h"
-#include "host/sdl/sdl_setup.h"
-#include "host/sdl/setup_window.h"
-#include "host/sdl/text_window.h"
-#include "host/sdl/window.h"
+#include "host/sdl/audio/audio_output.h"
+#include "host/sdl/capture/recording.h"
+#include "host/sdl/input/events.h"
+#include "host/sdl/run/pause.h"
+#include "host/sdl/run/readable_wait.h"
+#include "host/sdl/run/sdl_setup.h"
+#include "host/sdl/text/setup_window.h"
+#include "host/sdl/text/text_window.h"
+#include "host/sdl/video/display_loss.h"
+#include "host/sdl/video/window.h"
+#include "host/sdl/window_status.h"
+#include "host/shared/display_clock.h"
 #include "host/terminal/setup_stdin.h"
 #include "host/terminal/setup_terminal.h"
 #include "pc/adapter.h"
@@ -127,6 +129,7 @@ void idleWhileClosing() {
 // key again or the run ends; then the virtual clock goes on from where it stood.
 void waitWhilePaused() {
     while (pauseActive() && !hostCloseRequested()) {
+        windowStatusFollow();
         windowPresentIfChanged();
         if (!windowExists()) {
             std::this_thread::sleep_for(kPausedLook);
@@ -161,6 +164,7 @@ bool framePassed = false;
 } // namespace
 
 void hostIdle() {
+    windowStatusFollow();
     if (hostCloseRequested()) {
         idleWhileClosing();
         return;
@@ -199,6 +203,24 @@ void hostIdle() {
     raiseTick();
 }
 
+void sdlEnd() {
+    if (!sdlNoDisplayReason().empty()) {
+        std::fprintf(stderr, "vortelix: no display could be opened: %s\n",
+                     sdlNoDisplayReason().c_str());
+    }
+    if (!audioUnopenedReason().empty()) {
+        std::fprintf(stderr, "vortelix: no sound was heard: no sound output could be opened (%s)\n",
+                     audioUnopenedReason().c_str());
+    }
+    textWindowHoldAtExit(); // the last text screen stays until it has been seen
+    audioCloseForGood();
+    if (displayLost()) {
+        return; // SDL's video would wait on the dead X connection for ever
+    }
+    windowDestroy();
+    SDL_Quit();
+}
+
 // The time the run stood paused does not count, so the elapsed-time readout stands with it.
 std::int32_t hostCalendarSeconds() {
     const auto now = std::chrono::system_clock::now() -
@@ -207,7 +229,7 @@ std::int32_t hostCalendarSeconds() {
         std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
-bool hostDisplayAvailable() {
+bool hostDisplayOpen() {
     if (windowCreate()) {
         return true;
     }

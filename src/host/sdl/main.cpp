@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/main.h"
-#include "host/sdl/close_request.h"
-#include "host/sdl/sdl_setup.h"
-#include "host/sdl/text_window.h"
+#include "host/sdl/run/close_request.h"
+#include "host/sdl/run/sdl_setup.h"
+#include "host/sdl/text/text_window.h"
 #include "pc/disk_folder.h"
 #include "pc/process.h"
 #include "vortelix_version.h"

@@ -4,5 +4,6 @@
 
 // "Vortelix", with " - paused", " - recording" or " - paused, recording".
 std::string windowTitleFor(bool paused, bool recording);
-// The pause or the recording started or ended: the window's title follows.
-void windowStatusChanged();
+// Sets the window's title from the pause and the recording as they are now; called at every pass
+// of the host and every look while paused.
+void windowStatusFollow();

@@ -159,7 +159,7 @@ std::int32_t hostCalendarSeconds() {
                : static_cast<std::int32_t>(seconds);
 }
 
-bool hostDisplayAvailable() {
+bool hostDisplayOpen() {
     return true;
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// Where the 640x480 screen goes in an output of some size, and which output pixels show which
+// screen pixel: the arithmetic every presenter shares.
+
+// Where the screen goes in an output of this many pixels: the largest whole multiple that fits,
+// centred; when even 1x does not fit, scaled down with the 4:3 aspect kept.
+struct ViewportRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ViewportRect&) const = default;
+};
+ViewportRect fitScreen(int outputWidth, int outputHeight);
+
+// The first of fitSize output pixels (from the fit's edge) that shows screen pixel screenIndex,
+// of screenSize, or one after it: a column when the sizes are widths, a row when heights.
+int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize);
