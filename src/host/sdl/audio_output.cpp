@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/shared/monotonic_clock.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/pulse_output.h"
@@ -43,11 +44,6 @@ std::atomic<std::int64_t> lastFillNs{0};
 std::atomic<std::uint32_t> deviceBufferFrames{0};
 std::atomic<std::uint32_t> deviceFrameBytes{1};
 
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now().time_since_epoch())
-        .count();
-}
-
 // The output's audio thread, SDL's or PulseAudio's. Once the user asked to end the run,
 // silence at once.
 void fillBuffer(std::uint8_t* stream, std::size_t length) {
@@ -72,7 +68,7 @@ bool outputOpen() {
 }
 
 bool openDevice() {
-    deviceFrameBytes.store(std::uint32_t(openFormat.channels) * (openFormat.bitsPerSample / 8));
+    deviceFrameBytes.store(static_cast<std::uint32_t>(openFormat.frameBytes()));
     lastFillFrames.store(0);
     // Straight to the sound server where there is one: SDL's layer over it wakes several
     // times a buffer, we once.
@@ -126,10 +122,6 @@ void pauseOutput(bool pause) {
     }
 }
 
-bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
-    return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
-}
-
 } // namespace
 
 bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
@@ -143,7 +135,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     if (parked && viaPulse && pulseLost()) {
         closeDevice();
     }
-    if (parked && sameFormat(format, openFormat) && !deviceLost) {
+    if (parked && format == openFormat && !deviceLost) {
         callback.store(routine);
         lastFillFrames.store(0); // nothing of the new routine's is on its way yet
         parked = false;

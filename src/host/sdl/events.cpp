@@ -6,6 +6,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/close_request.h"
 #include "host/sdl/display_loss.h"
+#include "host/sdl/fullscreen_toggle.h"
 #include "host/sdl/host_keys.h"
 #include "host/sdl/key_pacing.h"
 #include "host/sdl/scan_codes.h"
@@ -21,12 +22,6 @@ std::chrono::steady_clock::time_point lastPump{};
 
 // Keys the host kept for itself (Alt+Enter, the host keys); their release is not sent either.
 std::array<bool, SDL_NUM_SCANCODES> keptByHost{};
-
-bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
-    return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
-            key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-           (key.keysym.mod & KMOD_ALT) != 0;
-}
 
 KeyPacer& keyPacer() {
     static KeyPacer pacer(keyboardControllerDeliver);

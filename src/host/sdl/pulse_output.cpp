@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/shared/monotonic_clock.h"
+
 namespace {
 
 // From the mix to the speaker about 186 ms in all (the server keeps about a quarter of it for
@@ -39,12 +41,6 @@ pa_threaded_mainloop* heldLoop = nullptr;
 std::atomic<std::int64_t> latencyUs{0};
 std::atomic<std::int64_t> latencyReadNs{0};
 std::int64_t timingAskedNs = 0; // under the main loop's lock
-
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void contextChanged(pa_context* c, void* /*userdata*/) {
     const pa_context_state_t state = pa_context_get_state(c);

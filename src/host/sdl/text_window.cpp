@@ -7,6 +7,7 @@
 
 #include "host/sdl/close_request.h"
 #include "host/sdl/events.h"
+#include "host/sdl/fullscreen_toggle.h"
 #include "host/sdl/window.h"
 #include "pc/adapter.h"
 #include "pc/host_hooks.h"
@@ -65,12 +66,6 @@ bool isModifier(SDL_Scancode code) {
     default:
         return false;
     }
-}
-
-bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
-    return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
-            key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-           (key.keysym.mod & KMOD_ALT) != 0;
 }
 
 } // namespace
