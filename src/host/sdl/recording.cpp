@@ -72,8 +72,7 @@ void start() {
     recording->file = file.string();
     recording->sound = audioOutputFormat();
     if (recording->sound) {
-        recording->frameBytes =
-            std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
+        recording->frameBytes = recording->sound->frameBytes();
     }
     if (!recording->writer->open(recording->file, 1) ||
         !recording->writer->startTracks(recording->sound)) {
