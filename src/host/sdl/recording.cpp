@@ -51,7 +51,9 @@ void stopTaking() {
 void failed() {
     std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
     stopTaking();
+    const std::string file = recording->file;
     recording.reset(); // the writer removes what it wrote
+    releaseCaptureFile(file);
     windowStatusChanged();
 }
 
