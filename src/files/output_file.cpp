@@ -55,7 +55,8 @@ bool followLinks(std::string& path) {
         }
         char link[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
-        if (length < 0) {
+        if (length <= 0) {
+            errno = length == 0 ? ENOENT : errno;
             return false;
         }
         const std::string to(link, static_cast<std::size_t>(length));
@@ -140,8 +141,9 @@ bool isOutputTemporaryName(const std::string& name) {
 }
 
 void removeStaleTemporaries(const std::string& folder) {
-    double started = 0;
-    if (!processStart(started)) {
+    static double started = 0;
+    static const bool known = processStart(started);
+    if (!known) {
         return;
     }
     DIR* entries = opendir(folder.c_str());

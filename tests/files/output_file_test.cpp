@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -195,6 +197,20 @@ const TargetCase kTargets[] = {
          reader->thread.join();
          EXPECT_EQ(reader->got, kNew);
          EXPECT_TRUE(S_ISFIFO(modeOf(dir / "out")));
+     }},
+    // A socket cannot be opened for writing; the system says why, and the socket stays.
+    {"SocketIsRefusedWithTheSystemsReason", false,
+     [](const fs::path& dir) -> std::shared_ptr<void> {
+         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, (dir / "out").c_str(), sizeof address.sun_path - 1);
+         EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         return std::shared_ptr<void>(nullptr, [listener](void*) { close(listener); });
+     },
+     "out", false, std::strerror(ENXIO),
+     [](const fs::path& dir, const std::shared_ptr<void>&) {
+         EXPECT_TRUE(S_ISSOCK(modeOf(dir / "out")));
      }},
     // A node of /dev/null's kind (1, 3): what is written goes into it, and it stays a device.
     {"DeviceIsWrittenIntoAndStaysADevice", true,
