@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -120,9 +122,31 @@ bool processStart(double& seconds) {
 
 } // namespace
 
+namespace {
+
+// A folder needs looking at once a process: whatever a later look would remove was there, and
+// older than this process, at the first.
+void removeStaleTemporariesOnce(const std::string& folder) {
+    static std::mutex guard;
+    static std::set<std::string> looked;
+    {
+        const std::lock_guard lock(guard);
+        if (!looked.insert(folder).second) {
+            return;
+        }
+    }
+    removeStaleTemporaries(folder);
+}
+
+} // namespace
+
 std::string outputTemporaryPattern(const std::string& name) {
     const std::size_t room = kNameMax - 1 - kMarkBytes - kUniqueBytes;
-    return "." + name.substr(0, room) + kTemporaryMark + std::string(kUniqueBytes, 'X');
+    std::string pattern = ".";
+    pattern.append(name, 0, room);
+    pattern.append(kTemporaryMark);
+    pattern.append(kUniqueBytes, 'X');
+    return pattern;
 }
 
 bool isOutputTemporaryName(const std::string& name) {
@@ -214,7 +238,7 @@ OutputResult OutputFile::open(const std::string& path) {
         return fd_ >= 0 ? OutputResult{} : failed(errno);
     }
     const std::string folder = folderOf(target);
-    removeStaleTemporaries(folder);
+    removeStaleTemporariesOnce(folder);
     std::string temporary = folder + "/" + outputTemporaryPattern(nameOf(target));
     const int made = mkostemp(temporary.data(), O_CLOEXEC);
     if (made < 0) {

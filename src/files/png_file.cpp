@@ -45,6 +45,25 @@ int colourType(PngColours colours) {
     return PNG_COLOR_TYPE_RGB;
 }
 
+// The libpng calls that may jump back, in a frame of their own that changes no local after
+// setjmp; false when libpng failed.
+bool writeImage(png_structp png, png_infop info, const PngPicture& picture, png_color* colours,
+                png_bytepp rows, std::vector<std::uint8_t>* bytes) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_set_write_fn(png, bytes, append, noFlush);
+    png_set_IHDR(png, info, picture.width, picture.height, 8, colourType(picture.colours),
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (picture.colours == PngColours::Indexed) {
+        png_set_PLTE(png, info, colours, 256);
+    }
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
 } // namespace
 
 bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes, std::string& reason) {
@@ -54,7 +73,6 @@ bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes, std:
         reason = "a PNG needs a width, a height, pixels and for indices a palette";
         return false;
     }
-    // Everything with a destructor is made before setjmp, so the jump back skips none.
     std::string message;
     png_color colours[256] = {};
     if (picture.palette != nullptr) {
@@ -64,28 +82,20 @@ bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes, std:
         }
     }
     const std::size_t rowBytes = std::size_t{picture.width} * bytesPerPixel(picture.colours);
+    std::vector<png_bytep> rows(picture.height);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        // libpng takes rows as writable though it only reads them.
+        rows[y] = const_cast<png_bytep>(picture.pixels + y * rowBytes);
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onError, onWarning);
     if (png == nullptr) {
         reason = "out of memory";
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    bool ok = false;
+    const bool ok = info != nullptr && writeImage(png, info, picture, colours, rows.data(), &bytes);
     if (info == nullptr) {
         message = "out of memory";
-    } else if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &bytes, append, noFlush);
-        png_set_IHDR(png, info, picture.width, picture.height, 8, colourType(picture.colours),
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (picture.colours == PngColours::Indexed) {
-            png_set_PLTE(png, info, colours, 256);
-        }
-        png_write_info(png, info);
-        for (std::uint32_t y = 0; y < picture.height; ++y) {
-            png_write_row(png, picture.pixels + y * rowBytes);
-        }
-        png_write_end(png, info);
-        ok = true;
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     if (!ok) {
