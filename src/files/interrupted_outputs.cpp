@@ -27,17 +27,21 @@ std::array<Slot, 16>& slots() {
 }
 
 void removeAndEnd(int signalNumber) {
-    for (Slot& slot : slots()) {
-        if (slot.state.load() == kHeld) {
-            unlink(slot.path);
-        }
-    }
+    interruptedOutputsRemove();
     // The handler was reset to the default on entry and the signal is not held back, so this
     // ends the process with the signal's own status.
     raise(signalNumber);
 }
 
 } // namespace
+
+void interruptedOutputsRemove() {
+    for (Slot& slot : slots()) {
+        if (slot.state.load() == kHeld) {
+            unlink(slot.path);
+        }
+    }
+}
 
 void removeOutputsOnSignals() {
     static_assert(std::atomic<int>::is_always_lock_free);

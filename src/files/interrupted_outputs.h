@@ -10,4 +10,7 @@ void removeOutputsOnSignals();
 // Registers a temporary; gives the slot to forget it by, or -1 when every slot is taken (the
 // temporary is then left to the next run's clean-up).
 int interruptedOutputsRegister(const std::string& path);
+// Removes every temporary registered, now: async-signal-safe, for a process about to end
+// without its exit routines.
+void interruptedOutputsRemove();
 void interruptedOutputsForget(int slot);

@@ -70,9 +70,15 @@ void writeHaltLine(int status) {
     }
     end = digitsBefore(end, simState().tick);
     (void)!write(traceDescriptor, end, static_cast<std::size_t>(line + sizeof line - end));
-    // No exit routine follows a halt: the trace and the sound so far are put in place here.
+}
+
+// The halt's sink. No exit routine follows a halt: the trace and the sound so far are put in
+// place here, and what cannot be finished (the video) goes.
+void endAtHalt(int status) {
+    writeHaltLine(status);
     simState().traceFile.placeFromSignal();
     simState().wav.placeFromSignal();
+    interruptedOutputsRemove();
 }
 
 // Runs after the program's own exit routines and before the PC's text page.
@@ -235,7 +241,7 @@ void simMain(int argc, char** argv, void (*program)()) {
         sim.progress = &progress;
     }
     traceSetSink(writeTraceLine);
-    traceSetHaltSink(writeHaltLine);
+    traceSetHaltSink(endAtHalt);
     std::atexit(simExitRoutine);
     program();
     processExit(0);
