@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -66,6 +67,27 @@ bool followLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
+}
+
+// Makes the temporary of pattern (its Xs filled) and registers it for removal on a signal, with
+// the signals held back between the two, so the handler never misses a temporary this thread
+// made. Gives the descriptor and the slot, or -1 with errno.
+int createTemporary(std::string& pattern, int& slot) {
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&held, signalNumber);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    const int made = mkostemp(pattern.data(), O_CLOEXEC);
+    const int error = errno;
+    if (made >= 0) {
+        slot = interruptedOutputsRegister(pattern);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return made;
 }
 
 // What open(2) gives a new file: 0666 less the umask.
@@ -240,21 +262,23 @@ OutputResult OutputFile::open(const std::string& path) {
     const std::string folder = folderOf(target);
     removeStaleTemporariesOnce(folder);
     std::string temporary = folder + "/" + outputTemporaryPattern(nameOf(target));
-    const int made = mkostemp(temporary.data(), O_CLOEXEC);
+    int slot = -1;
+    const int made = createTemporary(temporary, slot);
     if (made < 0) {
         return failed(errno);
     }
-    // mkstemp makes the file for its owner alone; the finished one keeps the old file's mode,
-    // even a read-only one's, and a new one gets what any new file would.
+    // Made for its owner alone; the finished file keeps the old file's mode, even a read-only
+    // one's, and a new one gets what any new file would.
     if (fchmod(made, exists ? (old.st_mode & 07777) : newFileMode()) != 0) {
         const int error = errno;
         ::close(made);
         unlink(temporary.c_str());
+        interruptedOutputsForget(slot);
         return failed(error);
     }
     fd_ = made;
     temporary_ = temporary;
-    signalSlot_ = interruptedOutputsRegister(temporary_);
+    signalSlot_ = slot;
     return OutputResult{};
 }
 

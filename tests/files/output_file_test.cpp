@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/fifo_reader.h"
 #include "files/interrupted_outputs.h"
 #include "files/output_file.h"
 #include "support/child_process.h"
@@ -50,18 +51,6 @@ std::vector<std::string> temporariesUnder(const fs::path& dir) {
     }
     return found;
 }
-
-// Reads a FIFO to its end on a thread of its own, as the program at its other end would.
-struct FifoReader {
-    std::string got;
-    std::thread thread;
-    explicit FifoReader(const fs::path& fifo) : thread([this, fifo] { got = readFile(fifo); }) {}
-    ~FifoReader() {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-};
 
 struct TargetCase {
     const char* name;
@@ -193,9 +182,7 @@ const TargetCase kTargets[] = {
      },
      "out", true, "",
      [](const fs::path& dir, const std::shared_ptr<void>& kept) {
-         auto* reader = static_cast<FifoReader*>(kept.get());
-         reader->thread.join();
-         EXPECT_EQ(reader->got, kNew);
+         EXPECT_EQ(static_cast<FifoReader*>(kept.get())->take(), kNew);
          EXPECT_TRUE(S_ISFIFO(modeOf(dir / "out")));
      }},
     // A socket cannot be opened for writing; the system says why, and the socket stays.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/fifo_reader.h"
 #include "support/fixture_disk.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
@@ -46,17 +47,6 @@ bool hasTemporary(const fs::path& dir) {
     }
     return false;
 }
-
-// What a FIFO gives until its writer closes it, read on a thread of its own.
-struct FifoReader {
-    std::string got;
-    std::thread thread;
-    explicit FifoReader(const fs::path& fifo) : thread([this, fifo] { got = readFile(fifo); }) {}
-    std::string take() {
-        thread.join();
-        return got;
-    }
-};
 
 TEST(SimOutputs, SnapAndVideoThroughALinkReplaceItsTarget) {
     const FixtureDisk disk;
@@ -158,11 +148,18 @@ int waitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits for the export's temporary to be there; false if the run ended first.
+// Waits for the export's temporary to be there; false if the run ended first or none came in a
+// minute (the child is then killed).
 bool waitForTemporary(pid_t child, const fs::path& dir) {
+    const auto start = std::chrono::steady_clock::now();
     while (!hasTemporary(dir)) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(1)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
