@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstring>
 
-#include "host/shared/monotonic_clock.h"
 #include "host/sdl/display_clock.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/pulse_output.h"
 #include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
+#include "host/shared/monotonic_clock.h"
 #include "pc/host_hooks.h"
 
 namespace {
