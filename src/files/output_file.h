@@ -28,8 +28,8 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens path for writing under the rule above. Blocks on a FIFO until it has a reader, as
-    // any writer would. Before a temporary is made, the ones a killed run of ours left in that
-    // folder go (see removeStaleTemporaries).
+    // any writer would. At this process's first temporary in a folder, the ones a killed run of
+    // ours left there go (see removeStaleTemporaries).
     OutputResult open(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
     // The descriptor the bytes go to; -1 when not open.
