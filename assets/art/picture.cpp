@@ -1,13 +1,13 @@
 #include "picture.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <stdexcept>
+
+#include "files/output_file.h"
+#include "files/png_file.h"
 
 void setColour(ColourTable& table, int index, Rgb colour) {
     Rgb c = clampRgb(colour);
@@ -129,75 +129,17 @@ std::vector<int> indexRange(int first, int last) {
     return out;
 }
 
-namespace {
-struct PngFile {
-    std::FILE* file = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    explicit PngFile(const std::string& path) {
-        file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr)
-            throw std::runtime_error("cannot write " + path);
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        info = png != nullptr ? png_create_info_struct(png) : nullptr;
-        if (info == nullptr)
-            throw std::runtime_error("libpng cannot start for " + path);
-        png_init_io(png, file);
-    }
-    ~PngFile() {
-        png_destroy_write_struct(&png, &info);
-        if (file != nullptr)
-            std::fclose(file);
-    }
-};
-} // namespace
-
 void writeIndexedPng(const std::string& path, const Picture& picture, const ColourTable& table) {
-    PngFile out(path);
-    if (setjmp(png_jmpbuf(out.png)))
-        throw std::runtime_error("libpng failed writing " + path);
-    png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {table.rgb[i * 3], table.rgb[i * 3 + 1], table.rgb[i * 3 + 2]};
-    png_set_PLTE(out.png, out.info, colours, 256);
-    png_write_info(out.png, out.info);
-    for (int y = 0; y < picture.height; ++y)
-        png_write_row(out.png, picture.index.data() + static_cast<std::size_t>(y) * picture.width);
-    png_write_end(out.png, out.info);
-}
-
-void writeViewPng(const std::string& path, const Picture& picture, const ColourTable& table,
-                  int zoom) {
-    PngFile out(path);
-    if (setjmp(png_jmpbuf(out.png)))
-        throw std::runtime_error("libpng failed writing " + path);
-    int w = picture.width * zoom, h = picture.height * zoom;
-    png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(out.png, out.info);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int index =
-                picture.index[static_cast<std::size_t>(y / zoom) * picture.width + x / zoom];
-            for (int k = 0; k < 3; ++k)
-                row[static_cast<std::size_t>(x) * 3 + k] = table.rgb[index * 3 + k];
-        }
-        png_write_row(out.png, row.data());
+    const PngPicture png{static_cast<std::uint32_t>(picture.width),
+                         static_cast<std::uint32_t>(picture.height), PngColours::Indexed,
+                         picture.index.data(), table.rgb};
+    if (const OutputResult written = writePngFile(path, png); !written) {
+        throw std::runtime_error("cannot write " + path + ": " + written.reason);
     }
-    png_write_end(out.png, out.info);
 }
 
 void writeTable(const std::string& path, const ColourTable& table) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    bool ok = std::fwrite(table.rgb, 1, sizeof table.rgb, file) == sizeof table.rgb;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        throw std::runtime_error("cannot write " + path);
+    if (const OutputResult written = writeOutputFile(path, table.rgb, sizeof table.rgb); !written) {
+        throw std::runtime_error("cannot write " + path + ": " + written.reason);
+    }
 }

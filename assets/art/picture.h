@@ -31,8 +31,5 @@ std::vector<int> indexRange(int first, int last);
 
 // 8-bit palette PNG whose pixel values are the picture's indices; throws on failure.
 void writeIndexedPng(const std::string& path, const Picture& picture, const ColourTable& table);
-// 24-bit PNG of a picture seen through a table, scaled up by an integer factor.
-void writeViewPng(const std::string& path, const Picture& picture, const ColourTable& table,
-                  int zoom = 1);
 // The 768 bytes of the table as a raw file.
 void writeTable(const std::string& path, const ColourTable& table);

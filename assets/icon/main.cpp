@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <png.h>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "files/png_file.h"
 #include "png_io.h"
 
 namespace {
@@ -151,38 +151,21 @@ void roundCorners(Canvas& icon) {
 
 void writeRgbaPng(const std::filesystem::path& path, const Canvas& icon) {
     std::filesystem::create_directories(path.parent_path());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        throw std::runtime_error(path.string() + ": cannot write");
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error(path.string() + ": cannot write");
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(icon.width),
-                 static_cast<png_uint_32>(icon.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(static_cast<std::size_t>(icon.width) * 4);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(icon.width) * icon.height * 4);
     const auto byte = [](double v) {
         return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
     for (int y = 0; y < icon.height; ++y) {
         for (int x = 0; x < icon.width; ++x) {
             const Rgba& p = icon.at(x, y);
-            unsigned char* out = &row[static_cast<std::size_t>(x) * 4];
+            unsigned char* out = &pixels[(static_cast<std::size_t>(y) * icon.width + x) * 4];
             out[0] = byte(p.r), out[1] = byte(p.g), out[2] = byte(p.b), out[3] = byte(p.a);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        throw std::runtime_error(path.string() + ": cannot write");
+    const PngPicture png{static_cast<std::uint32_t>(icon.width),
+                         static_cast<std::uint32_t>(icon.height), PngColours::Rgba, pixels.data()};
+    if (const OutputResult written = writePngFile(path.string(), png); !written) {
+        throw std::runtime_error(path.string() + ": cannot write: " + written.reason);
     }
 }
 

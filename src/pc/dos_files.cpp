@@ -12,20 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "pc/disk_source.h"
 #include "pc/dos_names.h"
 
 namespace {
 
-// A file dosCreate made: written under a temporary name beside the one it replaces.
-struct CreatedFile {
-    int fd = -1;
-    std::string temporaryPath;
-    std::string path;
-};
-
-std::vector<CreatedFile>& createdFiles() {
-    static std::vector<CreatedFile> files;
+// The files dosCreate made, written by the output rule until dosClose puts them in place.
+std::vector<OutputFile>& createdFiles() {
+    static std::vector<OutputFile> files;
     return files;
 }
 
@@ -37,54 +32,9 @@ int fd(long handle) {
     return static_cast<int>(handle);
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a new one takes the place of: a symbolic link keeps pointing where it did, and the
-// file it names is replaced.
-std::string replacedPath(const std::string& path) {
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-        return path;
-    }
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-// The mode a new file gets from open(2): 0666 less the umask, or the old file's own.
-mode_t modeFor(const std::string& path) {
-    struct stat old {};
-    if (stat(path.c_str(), &old) == 0) {
-        return old.st_mode & 07777;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes sure a rename in the folder reaches the disk; a folder that cannot be flushed is no
-// reason to fail a file that is in place.
-void flushFolder(const std::string& folder) {
-    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened >= 0) {
-        fsync(opened);
-        close(opened);
-    }
-}
-
-CreatedFile* createdFile(long handle) {
-    for (CreatedFile& file : createdFiles()) {
-        if (file.fd == fd(handle)) {
+OutputFile* createdFile(long handle) {
+    for (OutputFile& file : createdFiles()) {
+        if (file.fd() == fd(handle)) {
             return &file;
         }
     }
@@ -92,7 +42,11 @@ CreatedFile* createdFile(long handle) {
 }
 
 void forget(long handle) {
-    std::erase_if(createdFiles(), [&](const CreatedFile& file) { return file.fd == fd(handle); });
+    std::erase_if(createdFiles(), [&](const OutputFile& file) { return file.fd() == fd(handle); });
+}
+
+DosResult failureOf(const OutputResult& result) {
+    return DosResult{-1, result.error};
 }
 
 DosResult closeFd(long handle) {
@@ -169,23 +123,18 @@ DosResult dosCreate(const char* fileName) {
     if (!dosMakeFoldersFor(fileName)) {
         return failure();
     }
-    const std::string path = replacedPath(dosHostPath(fileName));
+    // A disk under DOS held only files: a folder, device or FIFO under the name is refused here,
+    // before the output rule would write into it.
     struct stat old {};
-    if (stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    if (stat(dosHostPath(fileName).c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
         return DosResult{-1, S_ISDIR(old.st_mode) ? EISDIR : kDosErrorNotAFile};
     }
-    std::string temporary = folderOf(path) + "/." + baseNameOf(path) + ".XXXXXX";
-    const int opened = mkostemp(temporary.data(), O_CLOEXEC);
-    if (opened < 0) {
-        return failure();
+    OutputFile file;
+    if (const OutputResult opened = file.open(dosHostPath(fileName)); !opened) {
+        return failureOf(opened);
     }
-    if (fchmod(opened, modeFor(path)) != 0) {
-        const DosResult failed = failure();
-        close(opened);
-        unlink(temporary.c_str());
-        return failed;
-    }
-    createdFiles().push_back(CreatedFile{opened, temporary, path});
+    const int opened = file.fd();
+    createdFiles().push_back(std::move(file));
     return DosResult{opened, 0};
 }
 
@@ -216,38 +165,25 @@ DosResult dosWrite(long handle, const unsigned char* bytes, std::size_t count) {
 }
 
 DosResult dosClose(long handle) {
-    const CreatedFile* created = createdFile(handle);
+    OutputFile* created = createdFile(handle);
     if (created == nullptr) {
         return closeFd(handle);
     }
-    const CreatedFile file = *created;
+    OutputFile file = std::move(*created);
     forget(handle);
-    DosResult result{0, 0};
-    if (fsync(file.fd) != 0) {
-        result = failure();
+    if (const OutputResult committed = file.commit(); !committed) {
+        return failureOf(committed);
     }
-    if (const DosResult closed = closeFd(handle); result.error == 0 && closed.error != 0) {
-        result = closed;
-    }
-    if (result.error == 0 && rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
-        result = failure();
-    }
-    if (result.error != 0) {
-        unlink(file.temporaryPath.c_str());
-        return result;
-    }
-    flushFolder(folderOf(file.path));
-    return result;
+    return DosResult{0, 0};
 }
 
 DosResult dosCloseDiscarding(long handle) {
-    const CreatedFile* created = createdFile(handle);
+    OutputFile* created = createdFile(handle);
     if (created == nullptr) {
         return closeFd(handle);
     }
-    const std::string temporary = created->temporaryPath;
+    OutputFile file = std::move(*created);
     forget(handle);
-    const DosResult closed = closeFd(handle);
-    unlink(temporary.c_str());
-    return closed;
+    file.discard();
+    return DosResult{0, 0};
 }

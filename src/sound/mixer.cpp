@@ -68,8 +68,7 @@ void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
 
 void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
     const std::lock_guard lock(kitMutex());
-    const std::size_t sampleBytes = outputFormat.bitsPerSample == 8 ? 1 : 2;
-    const std::size_t frameBytes = sampleBytes * (outputFormat.channels == 1 ? 1 : 2);
+    const std::size_t frameBytes = outputFormat.frameBytes();
     std::size_t frames = bytes / frameBytes;
     std::uint8_t* out = buffer;
     while (frames > 0) {
@@ -80,7 +79,8 @@ void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
         frames -= chunk;
     }
     // A partial frame at the end stays silent.
-    std::fill(out, buffer + bytes, sampleBytes == 1 ? kSilence8Bit : std::uint8_t{0});
+    std::fill(out, buffer + bytes,
+              outputFormat.bitsPerSample == 8 ? kSilence8Bit : std::uint8_t{0});
 }
 
 void mixerAdvance(std::size_t frames) {

@@ -223,6 +223,25 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
     EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / next));
 }
 
+// Past a nine-digit capture, each Ctrl+F5 still takes a number of its own: two screenshots, two
+// files, and the old one as it was.
+TEST_F(RealHostKeys, TwoScreenshotsAfterTheLongestNumberAreTwoFiles) {
+    fs::create_directories(pictures_ / "Vortelix");
+    writeFile(pictures_ / "Vortelix" / "vortelix-999999999.png", "old");
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    EXPECT_EQ(screenshot(1000000000).pixels.size(), std::size_t(kWidth) * kHeight * 3);
+    EXPECT_EQ(screenshot(1000000001).pixels.size(), std::size_t(kWidth) * kHeight * 3);
+    EXPECT_EQ(readWholeFile(pictures_ / "Vortelix" / "vortelix-999999999.png"), "old");
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0);
+}
+
 // Ctrl+Shift+F5 twice: a recording of what ran between, in the headless runner's format, with
 // the sound the output played beside it.
 TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {

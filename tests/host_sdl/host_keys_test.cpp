@@ -130,6 +130,7 @@ TEST(CaptureFolder, NumbersGoOnPastTheHighest) {
         {{"vortelix-0001.png", "vortelix-0007.mkv"}, "png", "vortelix-0008.png"},
         {{"vortelix-0003.png"}, "mkv", "vortelix-0004.mkv"},
         {{"vortelix-9999.png"}, "png", "vortelix-10000.png"},
+        {{"vortelix-999999999.png", "vortelix-1000000000.png"}, "png", "vortelix-1000000001.png"},
         {{"vortelix-12.png", "vortelix-x.png", "other-0009.png", "vortelix-0005"},
          "png",
          "vortelix-0001.png"},
@@ -144,6 +145,50 @@ TEST(CaptureFolder, NumbersGoOnPastTheHighest) {
     }
     EXPECT_EQ(nextCaptureFile("/nonexistent-folder", "png"),
               fs::path("/nonexistent-folder/vortelix-0001.png"));
+}
+
+// Each capture makes its file exclusively, so two in a row never share a number, ten digits long
+// or more.
+TEST(CaptureFolder, ClaimsTakeANumberNoOtherFileHas) {
+    const struct {
+        std::vector<std::string> present;
+        std::string first, second;
+    } cases[] = {
+        {{}, "vortelix-0001.png", "vortelix-0002.mkv"},
+        {{"vortelix-0041.mkv"}, "vortelix-0042.png", "vortelix-0043.mkv"},
+        {{"vortelix-999999999.png"}, "vortelix-1000000000.png", "vortelix-1000000001.mkv"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = makeTempDir();
+        for (const std::string& name : c.present) {
+            std::ofstream(folder / name) << "x";
+        }
+        std::string reason;
+        const fs::path first = claimCaptureFile(folder, "png", reason);
+        const fs::path second = claimCaptureFile(folder, "mkv", reason);
+        EXPECT_EQ(first, folder / c.first) << reason;
+        EXPECT_EQ(second, folder / c.second) << reason;
+        EXPECT_TRUE(fs::is_regular_file(first) && fs::is_regular_file(second));
+        for (const std::string& name : c.present) {
+            EXPECT_EQ(fs::file_size(folder / name), 1u) << name << " is left as it was";
+        }
+    }
+    std::string reason;
+    EXPECT_EQ(claimCaptureFile("/nonexistent-folder", "png", reason), fs::path());
+    EXPECT_EQ(reason, "/nonexistent-folder/vortelix-0001.png: No such file or directory");
+}
+
+// A claimed file goes back only while nothing was written over it.
+TEST(CaptureFolder, AReleasedClaimGoesOnlyWhileEmpty) {
+    const fs::path folder = makeTempDir();
+    std::string reason;
+    const fs::path unused = claimCaptureFile(folder, "png", reason);
+    const fs::path written = claimCaptureFile(folder, "png", reason);
+    std::ofstream(written) << "a picture";
+    releaseCaptureFile(unused);
+    releaseCaptureFile(written);
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_TRUE(fs::exists(written));
 }
 
 TEST(WindowTitle, TellsPauseAndRecording) {

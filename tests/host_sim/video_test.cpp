@@ -201,6 +201,18 @@ TEST(Video, AFolderThatDoesNotExistEndsTheRunAtOnce) {
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"t"});
 }
 
+// A halt ends the process without its exit routines: the trace and the sound so far are put in
+// place, and the video, which cannot be finished, leaves nothing, not even its temporary.
+TEST(Video, AHaltKeepsTheTraceAndTheSoundAndLeavesNoVideo) {
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(
+        dir, {"--video", "v.mkv", "--wav", "w.wav", "--trace", "t"}, {"SIM_SCENARIO=divide"});
+    EXPECT_EQ(result.status, 200) << result.err;
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"t", "w.wav"}));
+    EXPECT_NE(readFile(dir / "t").find("exit 200"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "w.wav").substr(0, 4), "RIFF");
+}
+
 struct FullCase {
     const char* name;
     const char* script; // sh: makes the space run out, then runs "$@" in the current folder

@@ -102,6 +102,31 @@ TEST_F(InFolder, DosFilesReadTheFileOfAnyCaseAndRewriteItUnderItsOwnName) {
     dosClose(opened.value);
 }
 
+// A link stays a link: the file it names is replaced, or made when the link dangles.
+TEST_F(InFolder, ACreateThroughALinkWritesTheFileItNames) {
+    const struct {
+        const char* name;
+        bool targetThere;
+    } cases[] = {{"ToAFile", true}, {"Dangling", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directory("saved");
+        if (c.targetThere) {
+            write("saved/real.cfg", "old");
+        }
+        std::filesystem::create_symlink("saved/real.cfg", "VORTELIX.CFG");
+        const DosResult created = dosCreate("VORTELIX.CFG");
+        ASSERT_EQ(created.error, 0);
+        const unsigned char bytes[] = {'n', 'e', 'w'};
+        EXPECT_EQ(dosWrite(created.value, bytes, 3).value, 3);
+        EXPECT_EQ(dosClose(created.value).error, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink("VORTELIX.CFG"));
+        EXPECT_EQ(read("saved/real.cfg"), "new");
+        std::filesystem::remove("VORTELIX.CFG");
+        std::filesystem::remove_all("saved");
+    }
+}
+
 TEST_F(InFolder, AKeptFileGoesToItsPlaceAndItsFoldersAreMadeOnlyToWriteIt) {
     const std::string kept = (folder_ / "cfg/vortelix/VORTELIX.CFG").string();
     dosKeepFileAt("VORTELIX.CFG", kept);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/output_file.h"
 #include "pc/little_endian.h"
 #include "res/font_format.h"
 #include "res/image_format.h"
@@ -208,36 +209,8 @@ void writeLibrary(const std::string& path, const std::vector<Member>& members) {
 }
 
 void writeFileWhole(const std::string& path, const Bytes& bytes) {
-    std::string pattern = path + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        throw Error("cannot write " + shownName(path) + ": " + std::strerror(errno));
-    }
-    // mkstemp makes the file for its owner alone; a library is as readable as any new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    std::size_t done = 0;
-    while (error == 0 && done < bytes.size()) {
-        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno != EINTR) {
-            error = errno;
-        } else if (wrote > 0) {
-            done += static_cast<std::size_t>(wrote);
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(pattern.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(pattern.c_str());
-        throw Error("cannot write " + shownName(path) + ": " + std::strerror(error));
+    if (const OutputResult written = writeOutputFile(path, bytes.data(), bytes.size()); !written) {
+        throw Error("cannot write " + shownName(path) + ": " + written.reason);
     }
 }
 

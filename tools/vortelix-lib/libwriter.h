@@ -71,9 +71,8 @@ Bytes libraryBytes(const std::vector<Member>& members);
 // libraryBytes written to path; throws when the file cannot be written.
 void writeLibrary(const std::string& path, const std::vector<Member>& members);
 
-// Writes the file whole or not at all: a new file of a unique name beside path, renamed over
-// path once every byte is on disk; on any failure it is removed and path is left as it was.
-// Throws naming path and the system's reason.
+// Writes the file whole or not at all, by the output rule (files/output_file.h); path is left
+// as it was on any failure. Throws naming path and the system's reason.
 void writeFileWhole(const std::string& path, const Bytes& bytes);
 // The whole file; throws naming path and the system's reason.
 Bytes readFileBytes(const std::string& path);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <png.h>
 
+#include "files/png_file.h"
+
 namespace libwriter {
 namespace {
 
@@ -28,12 +30,6 @@ void onPngError(png_structp png, png_const_charp message) {
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
-
-// The PNG is made in memory and written whole, so no half file is ever left.
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
 
 } // namespace
 
@@ -121,40 +117,11 @@ void writeIndexedPng(const std::string& path, const Picture& picture, const Byte
     if (palette.size() != kPaletteBytes) {
         throw Error(path + ": the viewing palette must be 768 bytes");
     }
-    PngMessage message;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
-    if (png == nullptr) {
-        throw Error(path + ": out of memory");
+    const PngPicture png{picture.width, picture.height, PngColours::Indexed, picture.pixels.data(),
+                         palette.data()};
+    if (const OutputResult written = writePngFile(path, png); !written) {
+        throw Error("cannot write " + shownName(path) + ": " + written.reason);
     }
-    png_infop info = png_create_info_struct(png);
-    std::string failure;
-    Bytes encoded;
-    std::vector<png_color> colours(256);
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-    }
-    std::vector<png_bytep> rows(picture.height);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(picture.pixels.data() + y * picture.width);
-    }
-    if (info == nullptr) {
-        failure = "out of memory";
-    } else if (setjmp(png_jmpbuf(png)) != 0) {
-        failure = message.text.empty() ? "cannot write PNG" : message.text;
-    } else {
-        png_set_write_fn(png, &encoded, appendPng, nullptr);
-        png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-        png_set_rows(png, info, rows.data());
-        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    }
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (!failure.empty()) {
-        throw Error(shownName(path) + ": " + failure);
-    }
-    writeFileWhole(path, encoded);
 }
 
 } // namespace libwriter

@@ -1,37 +1,10 @@
 #include "host/capture/screen_image.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <png.h>
+#include <algorithm>
 
+#include "files/png_file.h"
 #include "pc/adapter.h"
 #include "pc/dac.h"
-
-namespace {
-
-bool writePng(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::size_t y = 0; y < kScreenHeight; ++y) {
-        png_write_row(png, rgb.data() + y * kScreenWidth * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-} // namespace
 
 std::vector<std::uint8_t> screenPaletteOf(const std::uint8_t* dac) {
     std::vector<std::uint8_t> palette(kDacBytes);
@@ -68,18 +41,7 @@ std::vector<std::uint8_t> screenRgb(const ScreenImage& image) {
     return rgb;
 }
 
-bool writeScreenPng(const std::string& path, const ScreenImage& image) {
-    // Written under another name first, so no one sees half a picture under this one.
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = writePng(file, screenRgb(image));
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && closed) || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+OutputResult writeScreenPng(const std::string& path, const ScreenImage& image) {
+    const std::vector<std::uint8_t> rgb = screenRgb(image);
+    return writePngFile(path, PngPicture{kScreenWidth, kScreenHeight, PngColours::Rgb, rgb.data()});
 }

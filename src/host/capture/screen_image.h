@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+
 struct ScreenImage {
     std::vector<std::uint8_t> pixels; // 640 x 480 colour indices, row by row without padding
     // 256 x (red, green, blue) on the 0..255 scale, as dacComponentTo8Bits shows them.
@@ -17,5 +19,5 @@ ScreenImage screenImage();
 std::vector<std::uint8_t> screenPaletteOf(const std::uint8_t* dac);
 // 640 x 480 x (red, green, blue).
 std::vector<std::uint8_t> screenRgb(const ScreenImage& image);
-// A 640x480 RGB PNG of image, there whole or not at all; false when it cannot be written.
-bool writeScreenPng(const std::string& path, const ScreenImage& image);
+// A 640x480 RGB PNG of image, there whole or not at all.
+OutputResult writeScreenPng(const std::string& path, const ScreenImage& image);

@@ -21,8 +21,9 @@ class VideoOutput {
   public:
     virtual ~VideoOutput() = default; // an unfinished file is removed
 
-    // Creates the file under a temporary name beside path, for frames scaled by scale (1 to
-    // kMaxVideoScale, nearest neighbour). False with error() set when it cannot.
+    // Opens path by the output rule (files/output_file.h: a temporary beside a file, a FIFO or
+    // device written into), for frames scaled by scale (1 to kMaxVideoScale, nearest
+    // neighbour). False with error() set when it cannot.
     virtual bool open(const std::string& path, int scale) = 0;
     // Before the first frame: the tracks, with a sound track in audio's rate and channels when
     // audio is given. False with error() set.

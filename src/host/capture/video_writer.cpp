@@ -23,6 +23,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "files/output_file.h"
 #include "pc/little_endian.h"
 
 namespace {
@@ -30,6 +31,8 @@ namespace {
 constexpr int kVideoSlices = 4;
 constexpr int kMaxEncoderThreads = 8;
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
+// What FFmpeg's own file output buffers at once.
+constexpr int kFileIoBufferBytes = 32768;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -225,7 +228,7 @@ int laneCount() {
 
 struct VideoWriter::State {
     std::string path;
-    std::string temporaryPath;
+    OutputFile output; // where the bytes go, under the output rule
     std::string error;
     int scale = 1;
     AVFormatContext* format = nullptr;
@@ -262,18 +265,52 @@ struct VideoWriter::State {
     // Closes everything and removes the temporary file.
     void close() {
         if (format != nullptr) {
-            if (format->pb != nullptr) {
-                avio_closep(&format->pb);
-            }
+            closeFileIo();
             avformat_free_context(format);
             format = nullptr;
         }
         lanes.clear();
         audio.reset();
-        if (!temporaryPath.empty()) {
-            std::remove(temporaryPath.c_str());
-            temporaryPath.clear();
+        output.discard();
+    }
+
+    // FFmpeg writes through the output's own descriptor; its buffer goes with the context.
+    bool openFileIo() {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kFileIoBufferBytes));
+        const bool seekable = lseek(output.fd(), 0, SEEK_CUR) >= 0;
+        if (buffer != nullptr) {
+            format->pb = avio_alloc_context(buffer, kFileIoBufferBytes, 1, &output, nullptr,
+                                            writeFileIo, seekable ? seekFileIo : nullptr);
         }
+        if (format->pb == nullptr) {
+            av_free(buffer);
+            return fail("cannot write " + path + ": out of memory");
+        }
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return true;
+    }
+
+    void closeFileIo() {
+        if (format->pb != nullptr) {
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+        }
+    }
+
+    static int writeFileIo(void* opaque, std::uint8_t* bytes, int count) {
+        const OutputResult wrote =
+            static_cast<OutputFile*>(opaque)->write(bytes, static_cast<std::size_t>(count));
+        return wrote ? count : AVERROR(wrote.error);
+    }
+
+    static std::int64_t seekFileIo(void* opaque, std::int64_t offset, int whence) {
+        const int fd = static_cast<OutputFile*>(opaque)->fd();
+        if ((whence & AVSEEK_SIZE) != 0) {
+            struct stat status {};
+            return fstat(fd, &status) == 0 ? status.st_size : AVERROR(errno);
+        }
+        const off_t at = lseek(fd, offset, whence & ~AVSEEK_FORCE);
+        return at >= 0 ? at : AVERROR(errno);
     }
 
     bool writePackets(AVCodecContext* codec, AVStream* stream) {
@@ -490,7 +527,7 @@ bool VideoWriter::tracksStarted() const {
 }
 
 bool VideoWriter::good() const {
-    return state_ != nullptr && !state_->temporaryPath.empty() && state_->error.empty();
+    return state_ != nullptr && state_->output.isOpen() && state_->error.empty();
 }
 
 const std::string& VideoWriter::error() const {
@@ -510,25 +547,10 @@ bool VideoWriter::open(const std::string& path, int scale) {
     if (scale < 1 || scale > kMaxVideoScale) {
         return s.fail("the scale must be 1 to " + std::to_string(kMaxVideoScale));
     }
-    // The file is written under a name of its own beside the one asked for, so a failed run
-    // leaves no half file there.
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string pattern = (folder / hidden).string();
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) {
-        return s.fail("cannot create " + path + ": " + std::strerror(errno));
+    // Under the output rule, so a failed run leaves no half file under path.
+    if (const OutputResult opened = s.output.open(path); !opened) {
+        return s.fail("cannot create " + path + ": " + opened.reason);
     }
-    // mkstemp makes the file private; the finished one gets what any new file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    ::close(descriptor);
-    s.temporaryPath = pattern;
     return true;
 }
 
@@ -544,7 +566,7 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
         return s.fail("a sound format FLAC cannot hold");
     }
     const int allocated =
-        avformat_alloc_output_context2(&s.format, nullptr, "matroska", s.temporaryPath.c_str());
+        avformat_alloc_output_context2(&s.format, nullptr, "matroska", path.c_str());
     if (allocated < 0 || s.format == nullptr) {
         return s.fail("cannot make a Matroska file", allocated);
     }
@@ -558,9 +580,8 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
             return false;
         }
     }
-    const int opened = avio_open(&s.format->pb, s.temporaryPath.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        return s.fail("cannot create " + path, opened);
+    if (!s.openFileIo()) {
+        return false;
     }
     // Same run, same bytes: no random track identities, no library versions in the file.
     s.format->flags |= AVFMT_FLAG_BITEXACT;
@@ -589,7 +610,7 @@ bool VideoWriter::addFrame(const std::uint8_t* pixels, const std::uint8_t* palet
 }
 
 bool VideoWriter::finish() {
-    if (state_ == nullptr || state_->temporaryPath.empty()) {
+    if (state_ == nullptr || !state_->output.isOpen()) {
         return false;
     }
     State& s = *state_;
@@ -618,16 +639,12 @@ bool VideoWriter::finish() {
         if (s.format->pb->error < 0) {
             ok = s.fail("cannot write " + s.path, s.format->pb->error);
         }
-        const int closed = avio_closep(&s.format->pb);
-        if (ok && closed < 0) {
-            ok = s.fail("cannot write " + s.path, closed);
-        }
-    }
-    if (ok && std::rename(s.temporaryPath.c_str(), s.path.c_str()) != 0) {
-        ok = s.fail("cannot name " + s.path + ": " + std::strerror(errno));
+        s.closeFileIo();
     }
     if (ok) {
-        s.temporaryPath.clear(); // it is the finished file now
+        if (const OutputResult committed = s.output.commit(); !committed) {
+            ok = s.fail("cannot write " + s.path + ": " + committed.reason);
+        }
     }
     s.close();
     s.headerWritten = false;

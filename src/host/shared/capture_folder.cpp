@@ -1,7 +1,13 @@
 #include "host/shared/capture_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -14,6 +20,8 @@ namespace {
 constexpr char kSubfolder[] = "Vortelix";
 constexpr char kPrefix[] = "vortelix-";
 constexpr std::size_t kDigits = 4;
+// As many digits as an unsigned long always holds, so every number we give is read back.
+constexpr std::size_t kMostDigits = 18;
 
 // XDG_PICTURES_DIR="$HOME/Bilder" in user-dirs.dirs, with $HOME expanded; empty when absent.
 fs::path picturesFromUserDirs(const fs::path& file, const char* home) {
@@ -46,7 +54,7 @@ unsigned long numberOf(const std::string& name) {
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') {
         ++end;
     }
-    if (end - at < kDigits || end - at > 9 || end >= name.size() || name[end] != '.') {
+    if (end - at < kDigits || end - at > kMostDigits || end >= name.size() || name[end] != '.') {
         return 0;
     }
     return std::stoul(name.substr(at, end - at));
@@ -83,17 +91,56 @@ fs::path captureFolderHere() {
                          home.empty() ? nullptr : home.c_str());
 }
 
-fs::path nextCaptureFile(const fs::path& folder, const std::string& extension) {
+namespace {
+
+fs::path numberedFile(const fs::path& folder, unsigned long number, const std::string& extension) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < kDigits) {
+        digits.insert(0, kDigits - digits.size(), '0');
+    }
+    return folder / (kPrefix + digits + "." + extension);
+}
+
+unsigned long highestNumberIn(const fs::path& folder) {
     unsigned long highest = 0;
     std::error_code failed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed)) {
         highest = std::max(highest, numberOf(entry.path().filename().string()));
     }
-    std::string number = std::to_string(highest + 1);
-    if (number.size() < kDigits) {
-        number.insert(0, kDigits - number.size(), '0');
+    return highest;
+}
+
+} // namespace
+
+fs::path nextCaptureFile(const fs::path& folder, const std::string& extension) {
+    return numberedFile(folder, highestNumberIn(folder) + 1, extension);
+}
+
+fs::path claimCaptureFile(const fs::path& folder, const std::string& extension,
+                          std::string& reason) {
+    // Made exclusively, so two captures (or two runs) never take the same number; a number
+    // someone else took meanwhile is passed over.
+    for (unsigned long number = highestNumberIn(folder) + 1; number != 0; ++number) {
+        const fs::path file = numberedFile(folder, number, extension);
+        const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            close(made);
+            return file;
+        }
+        if (errno != EEXIST) {
+            reason = file.string() + ": " + std::strerror(errno);
+            return {};
+        }
     }
-    return folder / (kPrefix + number + "." + extension);
+    reason = folder.string() + ": no capture number left";
+    return {};
+}
+
+void releaseCaptureFile(const fs::path& file) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+        unlink(file.c_str());
+    }
 }
 
 fs::path nextCaptureFileHere(const std::string& extension) {
@@ -104,5 +151,10 @@ fs::path nextCaptureFileHere(const std::string& extension) {
                      folder.empty() ? "no home folder" : error.message().c_str());
         return {};
     }
-    return nextCaptureFile(folder, extension);
+    std::string reason;
+    fs::path file = claimCaptureFile(folder, extension, reason);
+    if (file.empty()) {
+        std::fprintf(stderr, "vortelix: cannot make a capture file: %s\n", reason.c_str());
+    }
+    return file;
 }

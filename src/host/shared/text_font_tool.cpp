@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "host/shared/text_font.h"
 
 namespace {
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vortelix-text-font: no font draws %s\n", missing.c_str());
         return 1;
     }
-    std::ofstream out(argv[1]);
+    std::ostringstream out;
     out << "// Made by vortelix-text-font from the system's console fonts.\n"
            "#include \"host/shared/text_font.h\"\n\n"
            "const std::array<std::uint8_t, kTextFontBytes> kTextFontGlyphs = {\n";
@@ -72,9 +74,10 @@ int main(int argc, char** argv) {
         out << "\n";
     }
     out << "};\n";
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "vortelix-text-font: cannot write %s\n", argv[1]);
+    const std::string text = out.str();
+    if (const OutputResult written = writeOutputFile(argv[1], text.data(), text.size()); !written) {
+        std::fprintf(stderr, "vortelix-text-font: cannot write %s: %s\n", argv[1],
+                     written.reason.c_str());
         return 1;
     }
     return 0;

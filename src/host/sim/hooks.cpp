@@ -19,10 +19,6 @@ namespace {
 // The beam moves this fraction of a frame at every poll of the raster, so a retrace wait ends.
 constexpr std::uint32_t kRasterStepsPerFrame = 128;
 
-bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
-    return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
-}
-
 bool deliverKeys(SimState& sim, std::uint64_t tick) {
     bool delivered = false;
     while (sim.nextKeys < sim.options.keys.size() && sim.options.keys[sim.nextKeys].tick == tick) {
@@ -39,10 +35,10 @@ void writeCaptures(SimState& sim, std::uint64_t tick) {
     while (sim.nextCapture < sim.options.captures.size() &&
            sim.options.captures[sim.nextCapture].tick == tick) {
         const SimCapture& capture = sim.options.captures[sim.nextCapture];
-        const bool written =
+        const OutputResult written =
             capture.png ? writeSnapFile(capture.file) : writeDumpFile(capture.file);
         if (!written) {
-            simFail("cannot write ", capture.file.c_str());
+            simFail("cannot write ", (capture.file + ": " + written.reason).c_str());
         }
         ++sim.nextCapture;
     }
@@ -55,8 +51,7 @@ void mixFrameAudio(SimState& sim) {
     }
     const AudioFormat& format = sim.openFormat;
     const std::uint64_t samples = displayFrameShare(sim.tick, format.rateHz);
-    const std::size_t bytes =
-        static_cast<std::size_t>(samples) * format.channels * ((format.bitsPerSample + 7) / 8);
+    const std::size_t bytes = static_cast<std::size_t>(samples) * format.frameBytes();
     sim.audioBuffer.assign(bytes, 0);
     if (bytes > 0) {
         sim.audioCallback(sim.audioBuffer.data(), bytes);
@@ -67,16 +62,12 @@ void mixFrameAudio(SimState& sim) {
     if (!sim.wavFormatFixed) {
         sim.wavFormatFixed = true;
         sim.wavFormat = format;
-    } else if (!sameFormat(format, sim.wavFormat)) {
+    } else if (format != sim.wavFormat) {
         return;
     }
     if (sim.wav.isOpen() && !sim.wav.append(sim.audioBuffer.data(), bytes)) {
-        simFail("cannot write ", sim.options.wavFile.c_str());
+        simFail("cannot write ", (sim.options.wavFile + ": " + sim.wav.error()).c_str());
     }
-}
-
-std::size_t frameBytes(const AudioFormat& format) {
-    return std::size_t{format.channels} * ((format.bitsPerSample + 7) / 8);
 }
 
 // The screen of this tick, as --snap shows it, and the sound mixed during it. The sound track
@@ -101,10 +92,10 @@ void recordVideoFrame(SimState& sim) {
     if (sim.videoAudio) {
         const AudioFormat& format = *sim.videoAudio;
         sampleFrames = static_cast<std::size_t>(displayFrameShare(sim.tick, format.rateHz));
-        if (sim.audioMixed && sameFormat(sim.openFormat, format)) {
+        if (sim.audioMixed && sim.openFormat == format) {
             samples = sim.audioBuffer.data();
         } else {
-            sim.videoSilence.assign(sampleFrames * frameBytes(format),
+            sim.videoSilence.assign(sampleFrames * format.frameBytes(),
                                     format.bitsPerSample == 8 ? 0x80 : 0x00);
             samples = sim.videoSilence.data();
         }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "files/interrupted_outputs.h"
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
@@ -71,14 +73,27 @@ void writeHaltLine(int status) {
     (void)!write(traceDescriptor, end, static_cast<std::size_t>(line + sizeof line - end));
 }
 
+// The halt's sink. No exit routine follows a halt: the trace and the sound so far are put in
+// place here, and what cannot be finished (the video) goes.
+void endAtHalt(int status) {
+    writeHaltLine(status);
+    simState().traceFile.placeFromSignal();
+    simState().wav.placeFromSignal();
+    interruptedOutputsRemove();
+}
+
 // Runs after the program's own exit routines and before the PC's text page.
 void simExitRoutine() {
     SimState& sim = simState();
-    if (!sim.options.textFile.empty() && !writeTextFile(sim.options.textFile)) {
-        std::fprintf(stderr, "vortelix-sim: cannot write %s\n", sim.options.textFile.c_str());
+    if (!sim.options.textFile.empty()) {
+        if (const OutputResult written = writeTextFile(sim.options.textFile); !written) {
+            std::fprintf(stderr, "vortelix-sim: cannot write %s: %s\n",
+                         sim.options.textFile.c_str(), written.reason.c_str());
+        }
     }
     if (sim.wav.isOpen() && !sim.wav.close(sim.wavFormat)) {
-        std::fprintf(stderr, "vortelix-sim: cannot write %s\n", sim.options.wavFile.c_str());
+        std::fprintf(stderr, "vortelix-sim: cannot write %s: %s\n", sim.options.wavFile.c_str(),
+                     sim.wav.error().c_str());
     }
     if (sim.progress != nullptr) {
         sim.progress->end();
@@ -90,14 +105,28 @@ void simExitRoutine() {
         status = kVideoFailureStatus;
     }
     writeTraceLine("exit " + std::to_string(status));
-    if (sim.trace != nullptr) {
-        traceDescriptor = -1;
-        std::fclose(sim.trace);
-        sim.trace = nullptr;
-    }
     if (videoFailsNow) {
         videoFailed = true;
         processExit(kVideoFailureStatus); // the routines still to run go on with this status
+    }
+}
+
+// The trace put in place; registered as soon as it is open, so it runs after simExitRoutine's
+// last line and also when the run ends before it starts.
+void closeTrace() {
+    SimState& sim = simState();
+    if (sim.trace == nullptr) {
+        return;
+    }
+    traceDescriptor = -1;
+    const bool flushed = std::fclose(sim.trace) == 0;
+    sim.trace = nullptr;
+    const OutputResult committed =
+        flushed ? sim.traceFile.commit() : OutputResult{false, EIO, std::strerror(EIO)};
+    if (!committed) {
+        sim.traceFile.discard();
+        std::fprintf(stderr, "vortelix-sim: cannot write %s: %s\n", sim.options.traceFile.c_str(),
+                     committed.reason.c_str());
     }
 }
 
@@ -202,15 +231,23 @@ void simMain(int argc, char** argv, void (*program)()) {
     const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(sim.options.keys.begin(), sim.options.keys.end(), byTick);
     std::stable_sort(sim.options.captures.begin(), sim.options.captures.end(), byTick);
+    // An interrupted run leaves none of its outputs half written.
+    removeOutputsOnSignals();
     if (!sim.options.traceFile.empty()) {
-        sim.trace = std::fopen(sim.options.traceFile.c_str(), "w");
+        if (const OutputResult opened = sim.traceFile.open(sim.options.traceFile); !opened) {
+            badOptions("cannot create " + sim.options.traceFile + ": " + opened.reason);
+        }
+        // A stream of its own over the same open file, so closing it leaves the file to commit.
+        const int lines = fcntl(sim.traceFile.fd(), F_DUPFD_CLOEXEC, 0);
+        sim.trace = lines >= 0 ? fdopen(lines, "w") : nullptr;
         if (sim.trace == nullptr) {
-            badOptions("cannot create " + sim.options.traceFile);
+            badOptions("cannot create " + sim.options.traceFile + ": " + std::strerror(errno));
         }
         traceDescriptor = fileno(sim.trace);
+        std::atexit(closeTrace);
     }
     if (!sim.options.wavFile.empty() && !sim.wav.open(sim.options.wavFile)) {
-        badOptions("cannot create " + sim.options.wavFile);
+        badOptions("cannot create " + sim.options.wavFile + ": " + sim.wav.error());
     }
     if (!sim.options.videoFile.empty()) {
         if (!sim.video.open(sim.options.videoFile, sim.options.videoScale)) {
@@ -220,7 +257,7 @@ void simMain(int argc, char** argv, void (*program)()) {
         sim.progress = &progress;
     }
     traceSetSink(writeTraceLine);
-    traceSetHaltSink(writeHaltLine);
+    traceSetHaltSink(endAtHalt);
     std::atexit(simExitRoutine);
     program();
     processExit(0);

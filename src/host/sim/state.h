@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/output_file.h"
 #include "host/capture/progress_line.h"
 #include "host/capture/video_writer.h"
 #include "host/sim/options.h"
@@ -19,7 +20,8 @@ struct SimState {
     std::size_t nextCapture = 0; // into options.captures, sorted by tick
     bool closeRequested = false;
     std::uint32_t rasterStep = 0;
-    std::FILE* trace = nullptr;
+    OutputFile traceFile;       // the --trace file, under the output rule
+    std::FILE* trace = nullptr; // the lines' stream into it
     WavWriter wav;
     bool audioOpen = false;
     bool wavFormatFixed = false; // set by the first samples written

@@ -1,7 +1,10 @@
 #include "host/sim/wav_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "pc/little_endian.h"
@@ -15,8 +18,7 @@ constexpr std::size_t kHeaderBytes = 44;
 } // namespace
 
 std::string wavHeader(const AudioFormat& format, std::uint64_t dataBytes) {
-    const std::uint16_t blockAlign =
-        static_cast<std::uint16_t>(format.channels * ((format.bitsPerSample + 7) / 8));
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(format.frameBytes());
     const std::uint32_t data =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFu - 36));
     std::array<std::uint8_t, kHeaderBytes> header{};
@@ -36,33 +38,54 @@ std::string wavHeader(const AudioFormat& format, std::uint64_t dataBytes) {
     return std::string(header.begin(), header.end());
 }
 
+WavWriter::~WavWriter() {
+    if (file_.isOpen()) {
+        file_.commit();
+    }
+}
+
+bool WavWriter::failed(const OutputResult& result) {
+    error_ = result.reason;
+    return false;
+}
+
 bool WavWriter::open(const std::string& path) {
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    if (file_ == nullptr) {
-        return false;
+    if (const OutputResult opened = file_.open(path); !opened) {
+        return failed(opened);
     }
     dataBytes_ = 0;
     const std::string header = wavHeader(AudioFormat{}, 0);
-    return std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
+    const OutputResult written = file_.write(header.data(), header.size());
+    return written || failed(written);
 }
 
 bool WavWriter::append(const std::uint8_t* bytes, std::size_t count) {
-    if (file_ == nullptr) {
+    if (!file_.isOpen()) {
         return false;
     }
     dataBytes_ += count;
-    return std::fwrite(bytes, 1, count, file_.get()) == count;
+    const OutputResult written = file_.write(bytes, count);
+    return written || failed(written);
 }
 
 bool WavWriter::close(const AudioFormat& format) {
-    if (file_ == nullptr) {
+    if (!file_.isOpen()) {
         return false;
     }
     const std::string header = wavHeader(format, dataBytes_);
-    std::FILE* file = file_.get();
-    bool good = (dataBytes_ & 1) == 0 || std::fputc(0, file) == 0;
-    good = good && std::fseek(file, 0, SEEK_SET) == 0 &&
-           std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    // Closed here rather than by the owner, to know whether the last writes reached the file.
-    return std::fclose(file_.release()) == 0 && good;
+    if ((dataBytes_ & 1) != 0) {
+        const std::uint8_t pad = 0;
+        if (const OutputResult written = file_.write(&pad, 1); !written) {
+            file_.discard();
+            return failed(written);
+        }
+    }
+    if (pwrite(file_.fd(), header.data(), header.size(), 0) !=
+        static_cast<ssize_t>(header.size())) {
+        const int error = errno;
+        file_.discard();
+        return failed(OutputResult{false, error, std::strerror(error)});
+    }
+    const OutputResult committed = file_.commit();
+    return committed || failed(committed);
 }

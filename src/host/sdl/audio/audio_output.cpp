@@ -92,10 +92,6 @@ void closeDevice() {
     output.parked = false;
 }
 
-bool sameFormat(const AudioFormat& a, const AudioFormat& b) {
-    return a.rateHz == b.rateHz && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
-}
-
 } // namespace
 
 bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
@@ -109,7 +105,7 @@ bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     if (output.parked && output.sink && output.sink->lost()) {
         closeDevice();
     }
-    if (output.parked && sameFormat(format, output.format) && !output.deviceLost) {
+    if (output.parked && format == output.format && !output.deviceLost) {
         output.callback.store(routine);
         output.parked = false;
         output.wanted = true;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "host/shared/monotonic_clock.h"
+
 namespace {
 
 // A long stream, asked for a third at a time: fewer wake-ups of this thread and the server, at the
@@ -19,12 +21,6 @@ constexpr pa_usec_t kRequestUs = kStreamUs / 3;
 // the last one. Asked for after every write, as libpulse does by itself, it costs the audio
 // thread a second wake-up per request.
 constexpr std::int64_t kTimingAgeNs = 1'000'000'000;
-
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class PulseSink final : public AudioSink {
   public:

@@ -5,6 +5,7 @@
 
 #include "host/sdl/run/sdl_setup.h"
 #include "host/shared/display_clock.h"
+#include "host/shared/monotonic_clock.h"
 
 namespace {
 
@@ -12,16 +13,11 @@ namespace {
 // next buffer, then the sound server's share); bench/history.md has what a larger one costs.
 constexpr Uint16 kBufferSamples = 512;
 
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 SdlAudioSink::SdlAudioSink(const AudioFormat& format, AudioFill fill)
     : fill_(fill), rateHz_(format.rateHz),
-      frameBytes_(std::uint32_t(format.channels) * (format.bitsPerSample / 8)) {}
+      frameBytes_(static_cast<std::uint32_t>(format.frameBytes())) {}
 
 std::unique_ptr<SdlAudioSink> sdlAudioSinkOpen(const AudioFormat& format, AudioFill fill) {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {

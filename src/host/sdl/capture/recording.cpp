@@ -50,7 +50,9 @@ void stopTaking() {
 void failed() {
     std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
     stopTaking();
+    const std::string file = recording->file;
     recording.reset(); // the writer removes what it wrote
+    releaseCaptureFile(file);
 }
 
 void start() {
@@ -70,8 +72,7 @@ void start() {
     recording->file = file.string();
     recording->sound = audioOutputFormat();
     if (recording->sound) {
-        recording->frameBytes =
-            std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
+        recording->frameBytes = recording->sound->frameBytes();
     }
     if (!recording->writer->open(recording->file, 1) ||
         !recording->writer->startTracks(recording->sound)) {

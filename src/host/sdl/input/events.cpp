@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "host/sdl/audio/audio_output.h"
+#include "host/sdl/input/fullscreen_toggle.h"
 #include "host/sdl/input/host_keys.h"
 #include "host/sdl/run/close_request.h"
 #include "host/sdl/video/display_loss.h"
@@ -21,12 +22,6 @@ std::chrono::steady_clock::time_point lastPump{};
 
 // Keys the host kept for itself (Alt+Enter, the host keys); their release is not sent either.
 std::array<bool, SDL_NUM_SCANCODES> keptByHost{};
-
-bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
-    return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
-            key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-           (key.keysym.mod & KMOD_ALT) != 0;
-}
 
 KeyPacer& keyPacer() {
     static KeyPacer pacer(keyboardControllerDeliver);

@@ -15,8 +15,10 @@ void saveScreenshot() {
     if (file.empty()) {
         return;
     }
-    if (!writeScreenPng(file.string(), screenImage())) {
-        std::fprintf(stderr, "vortelix: cannot write %s\n", file.c_str());
+    if (const OutputResult written = writeScreenPng(file.string(), screenImage()); !written) {
+        std::fprintf(stderr, "vortelix: cannot write %s: %s\n", file.c_str(),
+                     written.reason.c_str());
+        releaseCaptureFile(file);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "host/sdl/input/events.h"
+#include "host/sdl/input/fullscreen_toggle.h"
 #include "host/sdl/run/close_request.h"
 #include "host/sdl/video/window.h"
 #include "pc/adapter.h"
@@ -65,12 +66,6 @@ bool isModifier(SDL_Scancode code) {
     default:
         return false;
     }
-}
-
-bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
-    return (key.keysym.scancode == SDL_SCANCODE_RETURN ||
-            key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-           (key.keysym.mod & KMOD_ALT) != 0;
 }
 
 } // namespace
