@@ -13,9 +13,9 @@
 
 #include "host/capture/screen_image.h"
 #include "host/capture/video_output.h"
+#include "host/capture/video_plugin.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/capture_folder.h"
-#include "host/sdl/video_plugin.h"
 #include "host/sdl/window_status.h"
 #include "pc/timer.h"
 
@@ -57,10 +57,13 @@ void failed() {
 
 void start() {
     // The writer first: without it nothing is made, not even the capture folder.
-    std::string error;
+    VideoPluginError error;
     std::unique_ptr<VideoOutput> writer = videoOutputNew(error);
     if (writer == nullptr) {
-        std::fprintf(stderr, "vortelix: %s\n", error.c_str());
+        std::fprintf(stderr, "vortelix: %s\n", error.message.c_str());
+        if (error.missing) {
+            windowStatusNotice(kVideoPluginNeeded);
+        }
         return;
     }
     const std::filesystem::path file = nextCaptureFileHere("mkv");

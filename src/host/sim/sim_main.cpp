@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "host/capture/video_plugin.h"
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
@@ -81,9 +82,10 @@ void simExitRoutine() {
         sim.progress->end();
     }
     int status = processExitStatus();
-    const bool videoFailsNow = !videoFailed && sim.video.good() && !sim.video.finish();
+    const bool videoFailsNow =
+        !videoFailed && sim.video != nullptr && sim.video->good() && !sim.video->finish();
     if (videoFailsNow) {
-        std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+        std::fprintf(stderr, "vortelix-sim: %s\n", sim.video->error().c_str());
         status = kVideoFailureStatus;
     }
     writeTraceLine("exit " + std::to_string(status));
@@ -136,9 +138,9 @@ void simVideoFail() {
     if (sim.progress != nullptr) {
         sim.progress->end();
     }
-    std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+    std::fprintf(stderr, "vortelix-sim: %s\n", sim.video->error().c_str());
     videoFailed = true;
-    sim.video.abandon();
+    sim.video->abandon();
     processExit(kVideoFailureStatus);
 }
 
@@ -199,7 +201,13 @@ void simMain(int argc, char** argv, void (*program)()) {
         badOptions("cannot create " + sim.options.wavFile);
     }
     if (!sim.options.videoFile.empty()) {
-        if (!sim.video.open(sim.options.videoFile, sim.options.videoScale)) {
+        VideoPluginError pluginError;
+        sim.video = videoOutputNew(pluginError);
+        if (sim.video == nullptr) {
+            std::fprintf(stderr, "vortelix-sim: %s\n", pluginError.message.c_str());
+            processExit(kVideoFailureStatus);
+        }
+        if (!sim.video->open(sim.options.videoFile, sim.options.videoScale)) {
             simVideoFail();
         }
         static ProgressLine progress;

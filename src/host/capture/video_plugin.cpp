@@ -1,4 +1,4 @@
-#include "host/sdl/video_plugin.h"
+#include "host/capture/video_plugin.h"
 
 #include <dlfcn.h>
 
@@ -14,13 +14,15 @@ namespace {
 std::map<std::string, VideoPluginEntry> loadedPlugins;
 
 // The plugin's entry point, the plugin loaded as needed; null with error set.
-VideoPluginEntry pluginEntry(const fs::path& file, std::string& error) {
+VideoPluginEntry pluginEntry(const fs::path& file, VideoPluginError& error) {
     if (const auto found = loadedPlugins.find(file.string()); found != loadedPlugins.end()) {
         return found->second;
     }
     std::error_code failed;
     if (!fs::is_regular_file(file, failed)) {
-        error = "cannot record: the video plugin " + file.string() + " is missing";
+        error.message =
+            std::string(kVideoPluginNeeded) + ": the video plugin " + file.string() + " is missing";
+        error.missing = true;
         return nullptr;
     }
     // Every symbol bound now, none shown to the program: a plugin that cannot load fails here,
@@ -28,14 +30,14 @@ VideoPluginEntry pluginEntry(const fs::path& file, std::string& error) {
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        error = "cannot record: the video plugin does not load: ";
-        error += why != nullptr ? why : file.string();
+        error.message = "cannot record: the video plugin does not load: ";
+        error.message += why != nullptr ? why : file.string();
         return nullptr;
     }
     void* symbol = dlsym(module, kVideoPluginEntry);
     if (symbol == nullptr) {
         dlclose(module);
-        error = "cannot record: " + file.string() + " is no video plugin of vortelix";
+        error.message = "cannot record: " + file.string() + " is no video plugin of vortelix";
         return nullptr;
     }
     auto entry = reinterpret_cast<VideoPluginEntry>(symbol);
@@ -43,8 +45,8 @@ VideoPluginEntry pluginEntry(const fs::path& file, std::string& error) {
     // differs from ours.
     if (std::unique_ptr<VideoOutput> probe(entry(kVideoPluginInterface)); probe == nullptr) {
         dlclose(module);
-        error = "cannot record: the video plugin " + file.string() +
-                " is from another build of vortelix";
+        error.message = "cannot record: the video plugin " + file.string() +
+                        " is from another build of vortelix";
         return nullptr;
     }
     loadedPlugins.emplace(file.string(), entry);
@@ -62,23 +64,23 @@ fs::path videoPluginFileFor(const fs::path& programFolder, const fs::path& insta
     return (programFolder / installedFromProgram / kVideoPluginFile).lexically_normal();
 }
 
-std::unique_ptr<VideoOutput> videoPluginOutput(const fs::path& file, std::string& error) {
+std::unique_ptr<VideoOutput> videoPluginOutput(const fs::path& file, VideoPluginError& error) {
     const VideoPluginEntry entry = pluginEntry(file, error);
     if (entry == nullptr) {
         return nullptr;
     }
     std::unique_ptr<VideoOutput> output(entry(kVideoPluginInterface));
     if (output == nullptr) {
-        error = "cannot record: the video plugin " + file.string() + " made no writer";
+        error.message = "cannot record: the video plugin " + file.string() + " made no writer";
     }
     return output;
 }
 
-std::unique_ptr<VideoOutput> videoOutputNew(std::string& error) {
+std::unique_ptr<VideoOutput> videoOutputNew(VideoPluginError& error) {
     std::error_code failed;
     const fs::path program = fs::read_symlink("/proc/self/exe", failed);
     if (failed) {
-        error = "cannot record: cannot find the program's own file: " + failed.message();
+        error.message = "cannot record: cannot find the program's own file: " + failed.message();
         return nullptr;
     }
     return videoPluginOutput(videoPluginFileFor(program.parent_path(), VORTELIX_PLUGIN_FROM_BIN),
