@@ -13,6 +13,7 @@
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/text_screen.h"
+#include "host/sdl/window_icon.h"
 #include "host/sdl/x11_connection.h"
 #include "host/sdl/x11_window_image.h"
 #include "pc/adapter.h"
@@ -136,6 +137,7 @@ SDL_Window* createWindow(int scale) {
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
+        windowIconSet(created);
         displayLossWatch(created);
     }
     return created;
