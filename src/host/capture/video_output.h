@@ -1,8 +1,7 @@
 #pragma once
 // A lossless recording of the virtual display and its sound, as both hosts write it: FFV1 video
-// at 60000/1001 frames per second and FLAC sound in a Matroska file. The headless host links the
-// writer itself; the real host reaches it through the video plugin, so FFmpeg's libraries are
-// loaded only by a run that records.
+// at 60000/1001 frames per second and FLAC sound in a Matroska file. Both hosts reach the writer
+// through the video plugin, so FFmpeg's libraries are loaded only by a run that records.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
