@@ -59,6 +59,8 @@ constexpr int kOrnamentMargin = 2;
 // each song's buttons and title, its text as wide as the font makes it.
 std::vector<ScreenBox> ornamentKeepClear(const std::map<int, Picture>& font,
                                          const std::vector<NamedPicture>& pictures);
+// The box that holds screen pixel (x, y), or null when none does.
+const ScreenBox* boxAt(int x, int y, const std::vector<ScreenBox>& boxes);
 // Each ornament member and the places the program draws it.
 struct OrnamentPlaces {
     const char* member;

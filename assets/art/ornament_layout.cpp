@@ -46,6 +46,15 @@ std::vector<ScreenBox> ornamentKeepClear(const std::map<int, Picture>& font,
     return boxes;
 }
 
+const ScreenBox* boxAt(int x, int y, const std::vector<ScreenBox>& boxes) {
+    for (const ScreenBox& box : boxes) {
+        if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) {
+            return &box;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<OrnamentPlaces> ornamentPlaces() {
     return {{"CBW.GFX", listOf(kCbwPlaces)},
             {"CCBW.GFX", listOf(kCcbwPlaces)},
@@ -68,12 +77,10 @@ std::string ornamentTrespass(const Picture& picture, const std::vector<Decoratio
                 if (sx >= kScreenWidth || sy >= kScreenHeight) {
                     return "a pixel off the screen at " + where;
                 }
-                for (const ScreenBox& box : keepClear) {
-                    if (sx >= box.left && sx <= box.right && sy >= box.top && sy <= box.bottom) {
-                        return "a pixel at " + where + " in the box (" + std::to_string(box.left) +
-                               ", " + std::to_string(box.top) + ")-(" + std::to_string(box.right) +
-                               ", " + std::to_string(box.bottom) + ")";
-                    }
+                if (const ScreenBox* box = boxAt(sx, sy, keepClear)) {
+                    return "a pixel at " + where + " in the box (" + std::to_string(box->left) +
+                           ", " + std::to_string(box->top) + ")-(" + std::to_string(box->right) +
+                           ", " + std::to_string(box->bottom) + ")";
                 }
             }
         }

@@ -116,11 +116,8 @@ bool fitsEverywhere(const Mask& covered, int dx, int dy, const std::vector<Decor
                 if (covered.cover[static_cast<std::size_t>(y) * covered.width + x] < kInkCover) {
                     continue;
                 }
-                const int sx = place.x + dx + x, sy = place.y + dy + y;
-                for (const ScreenBox& box : keepClear) {
-                    if (sx >= box.left && sx <= box.right && sy >= box.top && sy <= box.bottom) {
-                        return false;
-                    }
+                if (boxAt(place.x + dx + x, place.y + dy + y, keepClear) != nullptr) {
+                    return false;
                 }
             }
         }
