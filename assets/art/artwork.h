@@ -47,8 +47,33 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo);
 Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight);
 // F1UP, F1DN, ..., F12UP, F12DN.
 std::vector<NamedPicture> drawButtons(const Typefaces& faces, ColourTable& main);
-// CBW, CCBW, CLW, CCLW.
-std::vector<NamedPicture> drawSwirls(ColourTable& main);
+
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+// A rectangle of the main screen, its bounds included.
+struct ScreenBox {
+    int left, top, right, bottom;
+};
+// How many pixels an ornament keeps from the text, the buttons and the panel.
+constexpr int kOrnamentMargin = 2;
+// What the ornaments keep clear of, grown by kOrnamentMargin: the title picture, the panel, and
+// each song's buttons and title, its text as wide as the font makes it.
+std::vector<ScreenBox> ornamentKeepClear(const std::map<int, Picture>& font,
+                                         const std::vector<NamedPicture>& pictures);
+// The box that holds screen pixel (x, y), or null when none does.
+const ScreenBox* boxAt(int x, int y, const std::vector<ScreenBox>& boxes);
+// Each ornament member and the places the program draws it.
+struct OrnamentPlaces {
+    const char* member;
+    std::vector<DecorationPlace> places;
+};
+std::vector<OrnamentPlaces> ornamentPlaces();
+// "" when the picture, drawn keyed at every place, puts each of its pixels that is not the
+// backdrop on the screen and outside every box; else where the first one lands.
+std::string ornamentTrespass(const Picture& picture, const std::vector<DecorationPlace>& places,
+                             const std::vector<ScreenBox>& keepClear);
+// CBW, CCBW, CLW, CCLW: each swirl sized and set inside its picture so that, at every place the
+// program draws it, it keeps clear of keepClear.
+std::vector<NamedPicture> drawSwirls(ColourTable& main, const std::vector<ScreenBox>& keepClear);
 
 // Glyphs of FONT.FNT by code.
 std::map<int, Picture> drawFont(const Typefaces& faces);

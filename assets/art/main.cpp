@@ -85,6 +85,17 @@ void checkArt(const DiskArt& art, int stripRight) {
                   std::to_string(span.second) + " leaves " + std::to_string(label.inkFrom) + ".." +
                   std::to_string(label.inkTo));
     }
+    // Every ornament, at every place the program draws it, keeps clear of the text, the buttons
+    // and the panel.
+    const std::vector<ScreenBox> keepClear = ornamentKeepClear(art.font, art.pictures);
+    for (const OrnamentPlaces& ornament : ornamentPlaces()) {
+        const auto p =
+            std::find_if(art.pictures.begin(), art.pictures.end(),
+                         [&](const NamedPicture& n) { return n.name == ornament.member; });
+        check(p != art.pictures.end(), std::string("no ") + ornament.member);
+        const std::string trespass = ornamentTrespass(p->picture, ornament.places, keepClear);
+        check(trespass.empty(), std::string(ornament.member) + " has " + trespass);
+    }
     // The erase of a typed line reaches 30 pixels past its end.
     constexpr int kEraseOverrun = 30;
     auto width = [&](const std::string& s) { return fontTextWidth(art.font, s); };
@@ -146,9 +157,11 @@ int main(int argc, char** argv) {
         art.pictures.push_back({"FRAME.GFX", drawPanel(faces, art.main, &stripRight)});
         for (NamedPicture& p : drawButtons(faces, art.main))
             art.pictures.push_back(std::move(p));
-        for (NamedPicture& p : drawSwirls(art.main))
-            art.pictures.push_back(std::move(p));
+        // The swirls keep clear of the titles' text, so the font comes first.
         art.font = drawFont(faces);
+        for (NamedPicture& p : drawSwirls(art.main, ornamentKeepClear(art.font, art.pictures))) {
+            art.pictures.push_back(std::move(p));
+        }
         checkArt(art, stripRight);
         writeDisk(art, out);
     } catch (const std::exception& e) {

@@ -2,7 +2,10 @@
 // and drawn keyed on colour 16, so every pixel outside the spark is exactly 16.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 #include "artwork.h"
 #include "effects.h"
@@ -87,7 +90,72 @@ Canvas drawSwirl(const SwirlShape& s, bool clockwise, Rgb backdrop, Mask* covere
 }
 } // namespace
 
-std::vector<NamedPicture> drawSwirls(ColourTable& main) {
+namespace {
+// A cover this strong becomes a swirl colour; weaker is the backdrop.
+constexpr float kInkCover = 0.1f;
+// How far right or down a swirl may sit inside its picture.
+constexpr int kMaxShift = 48;
+
+// A swirl drawn at one size and where it sits inside its picture.
+struct PlacedSwirl {
+    Canvas canvas;
+    Mask covered;
+    int dx = 0, dy = 0;
+};
+
+// True when the swirl's ink, dx and dy into its picture, lands clear at every place.
+bool fitsEverywhere(const Mask& covered, int dx, int dy, const std::vector<DecorationPlace>& places,
+                    const std::vector<ScreenBox>& keepClear) {
+    for (const DecorationPlace& place : places) {
+        if (place.x + dx + covered.width > kScreenWidth ||
+            place.y + dy + covered.height > kScreenHeight) {
+            return false;
+        }
+        for (int y = 0; y < covered.height; ++y) {
+            for (int x = 0; x < covered.width; ++x) {
+                if (covered.cover[static_cast<std::size_t>(y) * covered.width + x] < kInkCover) {
+                    continue;
+                }
+                if (boxAt(place.x + dx + x, place.y + dy + y, keepClear) != nullptr) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// The largest size of the swirl, from its own down to three fifths of it, that some shift
+// inside the picture keeps clear everywhere; of those shifts the shortest.
+PlacedSwirl placeSwirl(const SwirlShape& shape, bool clockwise, Rgb backdrop,
+                       const OrnamentPlaces& where, const std::vector<ScreenBox>& keepClear) {
+    for (int size = shape.size; size * 5 >= shape.size * 3; --size) {
+        const float k = static_cast<float>(size) / shape.size;
+        const SwirlShape scaledShape{size, shape.arms, shape.turn, shape.maxWidth * k};
+        PlacedSwirl placed;
+        placed.canvas = drawSwirl(scaledShape, clockwise, backdrop, &placed.covered);
+        int best = -1;
+        for (int dy = 0; dy <= kMaxShift; ++dy) {
+            for (int dx = 0; dx <= kMaxShift; ++dx) {
+                const int distance = dx * dx + dy * dy;
+                if ((best < 0 || distance < best) &&
+                    fitsEverywhere(placed.covered, dx, dy, where.places, keepClear)) {
+                    best = distance;
+                    placed.dx = dx;
+                    placed.dy = dy;
+                }
+            }
+        }
+        if (best >= 0) {
+            return placed;
+        }
+    }
+    throw std::runtime_error(std::string("no room for ") + where.member +
+                             " clear of the titles, buttons and panel at all its places");
+}
+} // namespace
+
+std::vector<NamedPicture> drawSwirls(ColourTable& main, const std::vector<ScreenBox>& keepClear) {
     Rgb backdrop = colourOf(main, kBackdrop);
     // Sized for the gaps between the song titles where the program scatters them.
     const SwirlShape big{21, 4, 2.3f, 2.8f}, little{13, 3, 2.0f, 2.2f};
@@ -100,28 +168,51 @@ std::vector<NamedPicture> drawSwirls(ColourTable& main) {
                           {"CCBW.GFX", &big, false},
                           {"CLW.GFX", &little, true},
                           {"CCLW.GFX", &little, false}};
-    std::vector<Canvas> canvases;
-    std::vector<Mask> covers;
+    const std::vector<OrnamentPlaces> places = ornamentPlaces();
+    std::vector<PlacedSwirl> swirls;
     std::vector<Rgb> samples;
     for (const Item& item : items) {
-        Mask covered;
-        canvases.push_back(drawSwirl(*item.shape, item.clockwise, backdrop, &covered));
-        for (std::size_t i = 0; i < covered.cover.size(); ++i)
-            if (covered.cover[i] >= 0.1f)
-                samples.push_back(canvases.back().pixels[i]);
-        covers.push_back(std::move(covered));
+        const auto where = std::find_if(places.begin(), places.end(), [&](const OrnamentPlaces& p) {
+            return std::string(p.member) == item.name;
+        });
+        if (where == places.end()) {
+            throw std::runtime_error(std::string("no places for ") + item.name);
+        }
+        swirls.push_back(placeSwirl(*item.shape, item.clockwise, backdrop, *where, keepClear));
+        const PlacedSwirl& swirl = swirls.back();
+        std::printf("%s: a %d px swirl, %d right and %d down in its picture\n", item.name,
+                    swirl.canvas.width, swirl.dx, swirl.dy);
+        for (std::size_t i = 0; i < swirl.covered.cover.size(); ++i) {
+            if (swirl.covered.cover[i] >= kInkCover) {
+                samples.push_back(swirl.canvas.pixels[i]);
+            }
+        }
     }
     std::vector<int> allowed = indexRange(kSwirlFirst, kSwirlLast);
     std::vector<Rgb> fitted = fitColours(samples, static_cast<int>(allowed.size()));
-    for (std::size_t i = 0; i < allowed.size(); ++i)
+    for (std::size_t i = 0; i < allowed.size(); ++i) {
         setColour(main, allowed[i], fitted[i]);
+    }
     std::vector<NamedPicture> out;
-    for (std::size_t k = 0; k < canvases.size(); ++k) {
-        std::vector<int> forced(canvases[k].pixels.size(), -1);
-        for (std::size_t i = 0; i < forced.size(); ++i)
-            if (covers[k].cover[i] < 0.1f)
+    for (std::size_t k = 0; k < swirls.size(); ++k) {
+        const PlacedSwirl& swirl = swirls[k];
+        std::vector<int> forced(swirl.canvas.pixels.size(), -1);
+        for (std::size_t i = 0; i < forced.size(); ++i) {
+            if (swirl.covered.cover[i] < kInkCover) {
                 forced[i] = kBackdrop;
-        out.push_back({items[k].name, quantise(canvases[k], main, allowed, forced)});
+            }
+        }
+        const Picture drawn = quantise(swirl.canvas, main, allowed, forced);
+        // The shift is backdrop, which the program's keyed drawing leaves untouched.
+        Picture picture{drawn.width + swirl.dx, drawn.height + swirl.dy, {}};
+        picture.index.assign(static_cast<std::size_t>(picture.width) * picture.height, kBackdrop);
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                at(picture, x + swirl.dx, y + swirl.dy) =
+                    drawn.index[static_cast<std::size_t>(y) * drawn.width + x];
+            }
+        }
+        out.push_back({items[k].name, std::move(picture)});
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // vortelix-disk-icon: the program's icon from the disk's own title, the chrome "V" on the
-// backdrop, as hicolor PNGs of every size a desktop asks for.
-//   vortelix-disk-icon TITLE.GFX.png MDISK.PAL OUT_DIR
-// writes OUT_DIR/NxN/apps/vortelix.png for N in 16, 22, 24, 32, 48, 64, 128, 256.
+// backdrop, as hicolor PNGs of every size a desktop asks for, and the window's icon.
+//   vortelix-disk-icon TITLE.GFX.png MDISK.PAL OUT_DIR WINDOW_ICON_HEADER
+// writes OUT_DIR/NxN/apps/vortelix.png for N in 16, 22, 24, 32, 48, 64, 128, 256, and the
+// 64x64 one's pixels as a C++ header the real host builds in.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The window's icon: big enough for a task switcher, small enough to build in.
+constexpr int kWindowIconSize = 64;
 constexpr int kPaletteBytes = 768;
 constexpr int kBackdropIndex = 16;
 
@@ -149,17 +152,18 @@ void roundCorners(Canvas& icon) {
     }
 }
 
+unsigned char toByte(double v) {
+    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
 void writeRgbaPng(const std::filesystem::path& path, const Canvas& icon) {
     std::filesystem::create_directories(path.parent_path());
     std::vector<unsigned char> pixels(static_cast<std::size_t>(icon.width) * icon.height * 4);
-    const auto byte = [](double v) {
-        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-    };
     for (int y = 0; y < icon.height; ++y) {
         for (int x = 0; x < icon.width; ++x) {
             const Rgba& p = icon.at(x, y);
             unsigned char* out = &pixels[(static_cast<std::size_t>(y) * icon.width + x) * 4];
-            out[0] = byte(p.r), out[1] = byte(p.g), out[2] = byte(p.b), out[3] = byte(p.a);
+            out[0] = toByte(p.r), out[1] = toByte(p.g), out[2] = toByte(p.b), out[3] = toByte(p.a);
         }
     }
     const PngPicture png{static_cast<std::uint32_t>(icon.width),
@@ -169,11 +173,35 @@ void writeRgbaPng(const std::filesystem::path& path, const Canvas& icon) {
     }
 }
 
+// The same pixels as the PNG of that size, red, green, blue and alpha row by row.
+void writeIconHeader(const std::filesystem::path& path, const Canvas& icon) {
+    std::ofstream out(path);
+    out << "// The window's icon, the " << icon.width << "x" << icon.height
+        << " hicolor icon's pixels: drawn by vortelix-disk-icon.\n"
+        << "#pragma once\n#include <cstdint>\n\n"
+        << "constexpr int kWindowIconSize = " << icon.width << ";\n"
+        << "constexpr std::uint8_t kWindowIconRgba[] = {";
+    for (int y = 0; y < icon.height; ++y) {
+        out << "\n   ";
+        for (int x = 0; x < icon.width; ++x) {
+            const Rgba& p = icon.at(x, y);
+            for (const double v : {p.r, p.g, p.b, p.a}) {
+                out << ' ' << static_cast<int>(toByte(v)) << ',';
+            }
+        }
+    }
+    out << "\n};\n";
+    if (!out.flush()) {
+        throw std::runtime_error(path.string() + ": cannot write");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: vortelix-disk-icon TITLE.GFX.png MDISK.PAL OUT_DIR\n";
+    if (argc != 5) {
+        std::cerr
+            << "usage: vortelix-disk-icon TITLE.GFX.png MDISK.PAL OUT_DIR WINDOW_ICON_HEADER\n";
         return 2;
     }
     try {
@@ -183,6 +211,9 @@ int main(int argc, char** argv) {
             roundCorners(icon);
             const std::string folder = std::to_string(size) + "x" + std::to_string(size);
             writeRgbaPng(std::filesystem::path(argv[3]) / folder / "apps" / "vortelix.png", icon);
+            if (size == kWindowIconSize) {
+                writeIconHeader(argv[4], icon);
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "vortelix-disk-icon: " << error.what() << '\n';

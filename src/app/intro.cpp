@@ -29,17 +29,9 @@ constexpr std::uint16_t kWipeTop = 200;
 constexpr std::uint16_t kWipeHeight = 84;
 constexpr int kLogoHoldFrames = 70;
 
-struct Place {
-    std::uint16_t x;
-    std::uint16_t y;
-};
-constexpr Place kClwPlaces[] = {{117, 293}, {200, 305}, {302, 326}, {416, 246}, {579, 85}};
-constexpr Place kCclwPlaces[] = {{152, 332}, {248, 323}, {470, 234}, {575, 31}};
-constexpr Place kCbwPlaces[] = {{519, 236}};
-constexpr Place kCcbwPlaces[] = {{11, 293}, {358, 294}, {508, 127}};
-
-template <std::size_t N> void drawDecorations(const Place (&places)[N], const Image* image) {
-    for (const Place& place : places) {
+template <std::size_t N>
+void drawDecorations(const DecorationPlace (&places)[N], const Image* image) {
+    for (const DecorationPlace& place : places) {
         drawImageKeyed(place.x, place.y, kBackdropColour, image);
     }
 }

@@ -37,6 +37,18 @@ constexpr std::uint16_t kVolumeX = 429;
 constexpr std::uint16_t kMinutesX = 529;
 constexpr std::uint16_t kSecondsX = 573;
 
+// The decorations, each member drawn keyed on the backdrop at every place of its list, the
+// lists in this order, before the panel and the buttons.
+struct DecorationPlace {
+    std::uint16_t x;
+    std::uint16_t y;
+};
+constexpr DecorationPlace kClwPlaces[] = {
+    {117, 293}, {200, 305}, {302, 326}, {416, 246}, {579, 85}};
+constexpr DecorationPlace kCclwPlaces[] = {{152, 332}, {248, 323}, {470, 234}, {575, 31}};
+constexpr DecorationPlace kCbwPlaces[] = {{519, 236}};
+constexpr DecorationPlace kCcbwPlaces[] = {{11, 293}, {358, 294}, {508, 127}};
+
 constexpr int kSongCount = 13;
 extern SongEntry songTable[kSongCount];
 

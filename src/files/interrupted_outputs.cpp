@@ -26,6 +26,32 @@ std::array<Slot, 16>& slots() {
     return held;
 }
 
+// Set in a loaded module: the loading program's registry, whose handlers remove its temporaries.
+InterruptedOutputsCalls forwarded;
+
+int registerOwn(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < slots().size(); ++i) {
+        Slot& slot = slots()[i];
+        int expected = kFree;
+        if (slot.state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(slot.path, path, length + 1);
+            slot.state.store(kHeld);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void forgetOwn(int slot) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < slots().size()) {
+        slots()[static_cast<std::size_t>(slot)].state.store(kFree);
+    }
+}
+
 void removeAndEnd(int signalNumber) {
     interruptedOutputsRemove();
     // The handler was reset to the default on entry and the signal is not held back, so this
@@ -60,23 +86,22 @@ void removeOutputsOnSignals() {
 }
 
 int interruptedOutputsRegister(const std::string& path) {
-    if (path.size() >= PATH_MAX) {
-        return -1;
-    }
-    for (std::size_t i = 0; i < slots().size(); ++i) {
-        Slot& slot = slots()[i];
-        int expected = kFree;
-        if (slot.state.compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(slot.path, path.c_str(), path.size() + 1);
-            slot.state.store(kHeld);
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return forwarded.registerPath != nullptr ? forwarded.registerPath(path.c_str())
+                                             : registerOwn(path.c_str());
 }
 
 void interruptedOutputsForget(int slot) {
-    if (slot >= 0 && static_cast<std::size_t>(slot) < slots().size()) {
-        slots()[static_cast<std::size_t>(slot)].state.store(kFree);
+    if (forwarded.forget != nullptr) {
+        forwarded.forget(slot);
+    } else {
+        forgetOwn(slot);
     }
+}
+
+InterruptedOutputsCalls interruptedOutputsCalls() {
+    return InterruptedOutputsCalls{registerOwn, forgetOwn};
+}
+
+void interruptedOutputsForwardTo(const InterruptedOutputsCalls& calls) {
+    forwarded = calls;
 }

@@ -14,3 +14,14 @@ int interruptedOutputsRegister(const std::string& path);
 // without its exit routines.
 void interruptedOutputsRemove();
 void interruptedOutputsForget(int slot);
+
+// The registry's calls, as a module loaded into a program (the video plugin, which carries its
+// own copy of this code) hands its temporaries on to that program's registry and handlers.
+struct InterruptedOutputsCalls {
+    int (*registerPath)(const char* path) = nullptr;
+    void (*forget)(int slot) = nullptr;
+};
+// This process's own registry.
+InterruptedOutputsCalls interruptedOutputsCalls();
+// From now on, registers and forgets through calls instead of this copy's own slots.
+void interruptedOutputsForwardTo(const InterruptedOutputsCalls& calls);

@@ -281,4 +281,87 @@ TEST(ScrollText, FitsTheStripWithTheDemoFont) {
     }
 }
 
+// On the demo disk's main screen no pixel of a decoration, drawn keyed on the backdrop at each
+// of its places, lands on the screen's edge or within 2 pixels of a song title's text, a button
+// (up or down), the panel or the title picture.
+TEST(MainScreen, TheDemoDecorationsKeepClearOfTheTextButtonsAndPanel) {
+    std::filesystem::path library = VORTELIX_DEMO_DISK "/VORTELIX.GFX";
+    if (!std::filesystem::exists(library)) {
+        GTEST_SKIP() << "no demo disk at " << library;
+    }
+    constexpr int kMargin = 2;
+    constexpr std::uint8_t kBackdrop = 16;
+    const libwriter::Library lib = libwriter::readLibrary(library.string());
+    const auto picture = [&](const char* name) {
+        const libwriter::Entry* entry = libwriter::findEntry(lib, name);
+        EXPECT_NE(entry, nullptr) << name;
+        return entry != nullptr ? libwriter::decodePicture(lib, *entry) : libwriter::Picture{};
+    };
+    const libwriter::Entry* fontEntry = libwriter::findEntry(lib, "FONT.FNT");
+    ASSERT_NE(fontEntry, nullptr);
+    int widths[256] = {};
+    int textHeight = 0;
+    for (const libwriter::Glyph& glyph : libwriter::decodeFont(lib, *fontEntry)) {
+        widths[glyph.code] = glyph.width;
+        textHeight = std::max<int>(textHeight, glyph.height);
+    }
+    struct Box {
+        std::string what;
+        int left, top, width, height;
+    };
+    std::vector<Box> boxes;
+    const libwriter::Picture title = picture("VORTELIX.GFX");
+    boxes.push_back({"the title", kTitleImageX, kTitleImageY, title.width, title.height});
+    const libwriter::Picture frame = picture("FRAME.GFX");
+    boxes.push_back({"the panel", kFrameImageX, kFrameImageY, frame.width, frame.height});
+    for (int row = 1; row < kSongCount; ++row) {
+        const SongEntry& song = songTable[row];
+        for (const char* button : {songButtonMembers[row].up, songButtonMembers[row].down}) {
+            const libwriter::Picture p = picture(button);
+            boxes.push_back({button, song.buttonX, song.buttonY, p.width, p.height});
+        }
+        int width = 0;
+        for (const char* c = song.title; *c != 0; ++c) {
+            width += widths[static_cast<unsigned char>(*c)];
+        }
+        boxes.push_back({song.title, song.titleX, song.titleY, width, textHeight});
+    }
+    struct Decoration {
+        const char* member;
+        std::vector<DecorationPlace> places;
+    };
+    const Decoration decorations[] = {
+        {"CLW.GFX", {std::begin(kClwPlaces), std::end(kClwPlaces)}},
+        {"CCLW.GFX", {std::begin(kCclwPlaces), std::end(kCclwPlaces)}},
+        {"CBW.GFX", {std::begin(kCbwPlaces), std::end(kCbwPlaces)}},
+        {"CCBW.GFX", {std::begin(kCcbwPlaces), std::end(kCcbwPlaces)}},
+    };
+    for (const Decoration& decoration : decorations) {
+        const libwriter::Picture p = picture(decoration.member);
+        int ink = 0;
+        for (const DecorationPlace& place : decoration.places) {
+            for (int y = 0; y < p.height; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    if (p.pixels[static_cast<std::size_t>(y) * p.width + x] == kBackdrop) {
+                        continue;
+                    }
+                    ++ink;
+                    const int sx = place.x + x, sy = place.y + y;
+                    ASSERT_TRUE(sx < 640 && sy < 480)
+                        << decoration.member << " at " << place.x << "," << place.y;
+                    for (const Box& box : boxes) {
+                        const bool near =
+                            sx >= box.left - kMargin && sx < box.left + box.width + kMargin &&
+                            sy >= box.top - kMargin && sy < box.top + box.height + kMargin;
+                        ASSERT_FALSE(near)
+                            << decoration.member << " drawn at " << place.x << "," << place.y
+                            << " has a pixel at " << sx << "," << sy << " by " << box.what;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(ink, 0) << decoration.member << " shows nothing";
+    }
+}
+
 } // namespace

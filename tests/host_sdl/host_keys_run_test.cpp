@@ -293,8 +293,8 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
 }
 
 // The program in a folder of its own: the video plugin is taken from where an install puts it,
-// relative to the program; without it a recording says where it looked, makes nothing, and the
-// run goes on.
+// relative to the program; without it a recording says, on stderr and in the title, which package
+// adds it and where it looked, makes nothing, and the run goes on.
 TEST_F(RealHostKeys, ARecordingTakesTheInstalledPluginOrSaysItIsMissing) {
     struct Case {
         const char* name;
@@ -320,8 +320,9 @@ TEST_F(RealHostKeys, ARecordingTakesTheInstalledPluginOrSaysItIsMissing) {
         xdotool("windowfocus --sync " + window_);
         xdotool("key ctrl+shift+F5");
         const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
-        const std::string said =
-            "vortelix: cannot record: the video plugin " + plugin.string() + " is missing\n";
+        const std::string said = "vortelix: recording needs the vortelix-video package: the "
+                                 "video plugin " +
+                                 plugin.string() + " is missing\n";
         if (c.pluginInstalled) {
             EXPECT_TRUE(titleBecomes("Vortelix - recording"));
             EXPECT_TRUE(maps(run.pid(), plugin.string()));
@@ -336,7 +337,8 @@ TEST_F(RealHostKeys, ARecordingTakesTheInstalledPluginOrSaysItIsMissing) {
             }
             EXPECT_NE(readWholeFile(disk_->path() / "stderr.txt").find(said), std::string::npos)
                 << readWholeFile(disk_->path() / "stderr.txt");
-            EXPECT_EQ(title(), "Vortelix");
+            EXPECT_TRUE(titleBecomes("Vortelix - recording needs the vortelix-video package"))
+                << title();
             for (const char* library : kVideoLibraries) {
                 EXPECT_FALSE(maps(run.pid(), library)) << library;
             }

@@ -191,11 +191,26 @@ TEST(CaptureFolder, AReleasedClaimGoesOnlyWhileEmpty) {
     EXPECT_TRUE(fs::exists(written));
 }
 
-TEST(WindowTitle, TellsPauseAndRecording) {
-    EXPECT_EQ(windowTitleFor(false, false), "Vortelix");
-    EXPECT_EQ(windowTitleFor(true, false), "Vortelix - paused");
-    EXPECT_EQ(windowTitleFor(false, true), "Vortelix - recording");
-    EXPECT_EQ(windowTitleFor(true, true), "Vortelix - paused, recording");
+TEST(WindowTitle, TellsPauseRecordingAndANotice) {
+    struct Case {
+        bool paused;
+        bool recording;
+        const char* notice;
+        const char* title;
+    };
+    const Case cases[] = {
+        {false, false, "", "Vortelix"},
+        {true, false, "", "Vortelix - paused"},
+        {false, true, "", "Vortelix - recording"},
+        {true, true, "", "Vortelix - paused, recording"},
+        {false, false, "recording needs the vortelix-video package",
+         "Vortelix - recording needs the vortelix-video package"},
+        {true, false, "recording needs the vortelix-video package",
+         "Vortelix - paused - recording needs the vortelix-video package"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windowTitleFor(c.paused, c.recording, c.notice), c.title);
+    }
 }
 
 // Ticks share the sound as the headless runner mixes it: no sample lost or made up.

@@ -5,9 +5,10 @@
 
 #ifdef VIDEO_PLUGIN_FIXTURE_OTHER_BUILD
 extern "C" __attribute__((visibility("default"))) VideoOutput*
-vortelixVideoOutputNew(int interface) {
+vortelixVideoOutputNew(int interface, const InterruptedOutputsCalls* temporaries) {
     // Its own interface is one on; it makes a writer for that alone, never for ours.
     static_cast<void>(interface);
+    static_cast<void>(temporaries);
     return nullptr;
 }
 #else

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/capture/video_plugin.h"
+#include "host/capture/video_plugin.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
 
@@ -44,28 +44,32 @@ TEST(VideoPlugin, SaysWhyItCannotUseAFile) {
     struct Case {
         fs::path file;
         std::string says;
+        bool missing; // the package that installs the plugin is named
     };
+    const std::string needed = "recording needs the vortelix-video package: the video plugin ";
     const Case cases[] = {
-        {root / "absent.so",
-         "cannot record: the video plugin " + (root / "absent.so").string() + " is missing"},
-        {root, "cannot record: the video plugin " + root.string() + " is missing"},
+        {root / "absent.so", needed + (root / "absent.so").string() + " is missing", true},
+        {root, needed + root.string() + " is missing", true},
         {root / "damaged.so",
-         "cannot record: the video plugin does not load: " + (root / "damaged.so").string()},
-        {NO_ENTRY_FIXTURE_PATH, "cannot record: " + std::string(NO_ENTRY_FIXTURE_PATH) +
-                                    " is no video plugin of vortelix"},
-        {OTHER_BUILD_FIXTURE_PATH, "cannot record: the video plugin " +
-                                       std::string(OTHER_BUILD_FIXTURE_PATH) +
-                                       " is from another build of vortelix"},
+         "cannot record: the video plugin does not load: " + (root / "damaged.so").string(), false},
+        {NO_ENTRY_FIXTURE_PATH,
+         "cannot record: " + std::string(NO_ENTRY_FIXTURE_PATH) + " is no video plugin of vortelix",
+         false},
+        {OTHER_BUILD_FIXTURE_PATH,
+         "cannot record: the video plugin " + std::string(OTHER_BUILD_FIXTURE_PATH) +
+             " is from another build of vortelix",
+         false},
     };
     for (const Case& c : cases) {
-        std::string error;
+        VideoPluginError error;
         EXPECT_EQ(videoPluginOutput(c.file, error), nullptr) << c.file;
         // The loader's own words, then the system's reason where it gives one.
-        EXPECT_EQ(error.substr(0, c.says.size()), c.says) << c.file;
+        EXPECT_EQ(error.message.substr(0, c.says.size()), c.says) << c.file;
+        EXPECT_EQ(error.missing, c.missing) << c.file;
         // Refused files are not kept: asked again, the same answer.
-        std::string again;
+        VideoPluginError again;
         EXPECT_EQ(videoPluginOutput(c.file, again), nullptr) << c.file;
-        EXPECT_EQ(again, error) << c.file;
+        EXPECT_EQ(again.message, error.message) << c.file;
     }
     fs::remove_all(root);
 }
@@ -84,10 +88,11 @@ TEST(VideoPlugin, TheRealPluginWritesARecording) {
         samples[i + 1] = static_cast<std::uint8_t>(i % 64);
     }
     for (const char* name : {"first.mkv", "second.mkv"}) {
-        std::string error;
+        VideoPluginError error;
         std::unique_ptr<VideoOutput> output = videoPluginOutput(VIDEO_PLUGIN_PATH, error);
-        ASSERT_NE(output, nullptr) << error;
-        EXPECT_EQ(error, "");
+        ASSERT_NE(output, nullptr) << error.message;
+        EXPECT_EQ(error.message, "");
+        EXPECT_FALSE(error.missing);
         const fs::path file = root / name;
         ASSERT_TRUE(output->open(file.string(), 1)) << output->error();
         ASSERT_TRUE(output->startTracks(AudioFormat{22050, 1, 16})) << output->error();

@@ -213,6 +213,28 @@ TEST(Video, AHaltKeepsTheTraceAndTheSoundAndLeavesNoVideo) {
     EXPECT_EQ(readFile(dir / "w.wav").substr(0, 4), "RIFF");
 }
 
+// A runner installed without the plugin's package: the run ends before the program starts,
+// naming the package and where the plugin was looked for, and writes nothing.
+TEST(Video, WithoutThePluginNamesItsPackage) {
+    const auto dir = makeTempDir();
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(SIM_TEST_PROGRAM_PATH, bin / "vortelix-sim");
+    const fs::path run = dir / "run";
+    fs::create_directories(run);
+    const SimResult result = runProgram((bin / "vortelix-sim").string(), run,
+                                        {"--video", "v.mkv", "--frames", "20", "--trace", "t"});
+    const fs::path plugin =
+        (bin / VORTELIX_PLUGIN_FROM_BIN / "vortelix-video.so").lexically_normal();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vortelix-sim: recording needs the vortelix-video package: the video "
+                          "plugin " +
+                              plugin.string() + " is missing\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(filesIn(run), std::vector<std::string>{"t"});
+    EXPECT_EQ(readBytes(run / "t").size(), 0u) << "the program never started";
+}
+
 struct FullCase {
     const char* name;
     const char* script; // sh: makes the space run out, then runs "$@" in the current folder

@@ -1,7 +1,9 @@
-// The package as a user gets it: CPack makes vortelix_VERSION_ARCH.deb from this build, it is
-// unpacked into a staging root, and the installed vortelix, started from an empty folder with a
-// fresh home and no terminal, asks the sound questions in its window, keeps the answers in the
-// home's config folder and plays the installed disk.
+// The packages as a user gets them: CPack makes vortelix_VERSION_ARCH.deb and, with the recording
+// plugin, vortelix-video_VERSION_ARCH.deb from this build. Both are unpacked into one staging
+// root, where the installed vortelix, started from an empty folder with a fresh home and no
+// terminal, asks the sound questions in its window, keeps the answers in the home's config folder,
+// plays the installed disk and records; the main package alone is unpacked into another, where
+// it plays and a recording names the package that adds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -89,7 +92,11 @@ class Package : public testing::Test {
             architecture.erase(architecture.find_last_not_of('\n') + 1);
             architecture_ = architecture;
             deb_ = root_ / ("vortelix_" VORTELIX_VERSION "_" + architecture + ".deb");
-            shell("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_ / "staging"));
+            videoDeb_ = root_ / ("vortelix-video_" VORTELIX_VERSION "_" + architecture + ".deb");
+            for (const fs::path& deb : {deb_, videoDeb_}) {
+                shell("dpkg-deb -x " + quoted(deb) + " " + quoted(root_ / "staging"));
+            }
+            shell("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_ / "main-only"));
         }
     }
     static void TearDownTestSuite() {
@@ -102,29 +109,70 @@ class Package : public testing::Test {
             GTEST_SKIP() << missing_ << " is needed";
         }
         ASSERT_TRUE(fs::is_regular_file(deb_)) << cpackOutput_;
+        ASSERT_TRUE(fs::is_regular_file(videoDeb_)) << cpackOutput_;
     }
+    // Where both packages are installed, and where the main package alone is.
     static fs::path staging(const std::string& path) { return root_ / "staging" / path; }
+    static fs::path mainOnly(const std::string& path) { return root_ / "main-only" / path; }
+    static std::string field(const fs::path& deb, const std::string& name) {
+        std::string value;
+        shell("dpkg-deb -f " + quoted(deb) + " " + name, &value);
+        return value;
+    }
 
     static inline std::string missing_;
     static inline fs::path root_;
     static inline fs::path deb_;
+    static inline fs::path videoDeb_;
     static inline std::string cpackOutput_;
     static inline std::string architecture_;
 };
 
-TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
-    std::string depends;
-    ASSERT_EQ(shell("dpkg-deb -f " + quoted(deb_) + " Depends", &depends), 0);
-    // FFmpeg's libraries through the video plugin alone: dpkg-shlibdeps reads it too.
-    for (const char* library :
+// Each package depends on the shared libraries its files link, as dpkg-shlibdeps reads them:
+// FFmpeg's are the plugin package's alone, so the main package installs without them.
+TEST_F(Package, EachDependsOnTheSharedLibrariesItsFilesLink) {
+    struct Case {
+        fs::path deb;
+        const char* name;
+        std::vector<std::string> depends;
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {deb_,
+         "vortelix",
          {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6",
-          "libxrender1", "libzip4", "libavcodec", "libavformat", "libavutil"}) {
-        EXPECT_NE(depends.find(library), std::string::npos) << depends;
+          "libxrender1", "libpulse0", "libzip4"},
+         {"libav", "vortelix-video"}},
+        {videoDeb_,
+         "vortelix-video",
+         {std::string("vortelix (= ") + VORTELIX_VERSION + ")", "libavcodec", "libavformat",
+          "libavutil", "libc6"},
+         {"libsdl2", "libopenmpt"}},
+    };
+    for (const Case& c : cases) {
+        const std::string depends = field(c.deb, "Depends");
+        for (const std::string& library : c.depends) {
+            EXPECT_NE(depends.find(library), std::string::npos) << c.name << ": " << depends;
+        }
+        for (const std::string& library : c.never) {
+            EXPECT_EQ(depends.find(library), std::string::npos) << c.name << ": " << depends;
+        }
+        EXPECT_EQ(field(c.deb, "Package Version Architecture Source"),
+                  std::string("Package: ") + c.name +
+                      "\nVersion: " VORTELIX_VERSION "\nArchitecture: " + architecture_ +
+                      "\nSource: vortelix\n");
     }
-    std::string fields;
-    shell("dpkg-deb -f " + quoted(deb_) + " Package Version Architecture", &fields);
-    EXPECT_EQ(fields, "Package: vortelix\nVersion: " VORTELIX_VERSION "\nArchitecture: " +
-                          architecture_ + "\n");
+    // Recording, and a title bar on native Wayland (SDL loads libdecor), are wanted, not needed.
+    EXPECT_EQ(field(deb_, "Recommends"), "vortelix-video (= " VORTELIX_VERSION "), libdecor-0-0\n");
+}
+
+TEST_F(Package, BothPassLintian) {
+    if (!haveTool("lintian")) {
+        GTEST_SKIP() << "lintian is missing (scripts/deps --package installs it)";
+    }
+    std::string out;
+    EXPECT_EQ(shell("lintian --fail-on error " + quoted(deb_) + " " + quoted(videoDeb_), &out), 0)
+        << out;
 }
 
 TEST_F(Package, LaysOutEverythingADesktopExpects) {
@@ -137,21 +185,30 @@ TEST_F(Package, LaysOutEverythingADesktopExpects) {
           "usr/share/man/man1/vortelix-sim.1.gz", "usr/share/doc/vortelix/README.md",
           "usr/share/doc/vortelix/CREDITS.TXT", "usr/share/doc/vortelix/LICENSE",
           "usr/share/doc/vortelix/copyright", "usr/share/doc/vortelix/changelog.gz"}) {
-        EXPECT_TRUE(fs::is_regular_file(staging(path))) << path;
+        EXPECT_TRUE(fs::is_regular_file(mainOnly(path))) << path;
     }
-    // The video plugin is a private module: in the package's own folder, not executable.
+    // The video plugin is a private module: in the programs' own folder, not executable, and in
+    // its package alone, with its own copyright and changelog.
+    EXPECT_FALSE(fs::exists(mainOnly(kVideoPlugin))) << kVideoPlugin;
+    std::string contents;
+    ASSERT_EQ(shell("dpkg-deb --fsys-tarfile " + quoted(videoDeb_) + " | tar -t | grep -v '/$'",
+                    &contents),
+              0);
+    EXPECT_EQ(contents, std::string("./") + kVideoPlugin +
+                            "\n./usr/share/doc/vortelix-video/changelog.gz"
+                            "\n./usr/share/doc/vortelix-video/copyright\n");
     EXPECT_TRUE(fs::is_regular_file(staging(kVideoPlugin))) << kVideoPlugin;
     EXPECT_EQ(fs::status(staging(kVideoPlugin)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
     // A configuration a run in the build tree left is never packed.
-    EXPECT_FALSE(fs::exists(staging("usr/share/vortelix/disk/VORTELIX.CFG")));
-    EXPECT_EQ(std::distance(fs::directory_iterator(staging("usr/share/vortelix/disk")),
+    EXPECT_FALSE(fs::exists(mainOnly("usr/share/vortelix/disk/VORTELIX.CFG")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mainOnly("usr/share/vortelix/disk")),
                             fs::directory_iterator()),
               15); // the library, 13 modules, the credits
     for (const int size : kIconSizes) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
-        const fs::path icon = staging("usr/share/icons/hicolor/" + name + "/apps/vortelix.png");
+        const fs::path icon = mainOnly("usr/share/icons/hicolor/" + name + "/apps/vortelix.png");
         EXPECT_EQ(pngSize(icon), std::make_pair(size, size)) << icon;
     }
 }
@@ -195,6 +252,35 @@ TEST_F(Package, MetadataPassesTheDesktopsValidators) {
             EXPECT_EQ(out, "") << "warnings from the manual pages";
         }
     }
+}
+
+// Every screenshot the software centres show is one of docs/, at its own size, and every one of
+// docs/ is shown.
+TEST_F(Package, TheMetadataShowsTheScreenshotsOfTheDocs) {
+    const std::string metadata =
+        readWholeFile(staging("usr/share/metainfo/org.example.vortelix.metainfo.xml"));
+    const std::regex image("<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">"
+                           "https://vortelix\\.example\\.org/screenshots/([^<]+)</image>");
+    std::vector<std::string> shown;
+    for (auto match = std::sregex_iterator(metadata.begin(), metadata.end(), image);
+         match != std::sregex_iterator(); ++match) {
+        const std::string name = (*match)[3];
+        shown.push_back(name);
+        EXPECT_EQ(pngSize(fs::path(VORTELIX_SOURCE_DIR) / "docs" / name),
+                  std::make_pair(std::stoi((*match)[1]), std::stoi((*match)[2])))
+            << name;
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> documented;
+    for (const auto& entry : fs::directory_iterator(fs::path(VORTELIX_SOURCE_DIR) / "docs")) {
+        if (entry.path().extension() == ".png") {
+            documented.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(documented.begin(), documented.end());
+    EXPECT_EQ(shown, documented);
+    EXPECT_NE(metadata.find("<screenshot type=\"default\">"), std::string::npos)
+        << "one screenshot is the default";
 }
 
 // Black on cyan: the dialog's heading bar; bright white on blue: its screen.
@@ -352,6 +438,62 @@ TEST_F(Package, TheInstalledProgramRecordsWithTheInstalledPlugin) {
     const std::string recording = readWholeFile(pictures / "Vortelix/vortelix-0001.mkv");
     EXPECT_EQ(recording.substr(0, 4), "\x1a\x45\xdf\xa3");
     EXPECT_GT(recording.size(), 1000u);
+}
+
+// The main package alone: the program plays, and the recording key says, in the title and on
+// stderr, which package adds recording, and makes nothing; vortelix-sim's --video says the same
+// and ends before the program starts.
+TEST_F(Package, TheMainPackageAloneRunsAndARecordingNamesThePluginsPackage) {
+    const fs::path plugin = mainOnly(kVideoPlugin);
+    const std::string said = "recording needs the vortelix-video package: the video plugin " +
+                             plugin.lexically_normal().string() + " is missing\n";
+    VirtualServer server;
+    ASSERT_TRUE(server.start());
+    const fs::path home = root_ / "main-only-home";
+    const fs::path work = root_ / "main-only-run";
+    const fs::path pictures = root_ / "main-only-pictures";
+    fs::create_directories(home / ".config/vortelix");
+    fs::create_directories(work);
+    std::ofstream(home / ".config/vortelix/VORTELIX.CFG", std::ios::binary) << kNoSoundConfig;
+    ChildRun run;
+    ASSERT_TRUE(run.start(mainOnly("usr/bin/vortelix").string(), "", work, server.display(),
+                          {{"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                           {"XDG_PICTURES_DIR", pictures.string()}}));
+    const auto stderrText = [&] { return readWholeFile(work / "stderr.txt"); };
+    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << stderrText();
+    const auto xdotool = [&](const std::string& arguments) {
+        return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
+                             " 2>/dev/null");
+    };
+    xdotool("windowfocus --sync " + window);
+    xdotool("key ctrl+shift+F5");
+    bool titled = false;
+    for (auto waited = 0ms; !titled && waited < kAnswerTimeout; waited += 100ms) {
+        titled = xdotool("getwindowname " + window) ==
+                 "Vortelix - recording needs the vortelix-video package\n";
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(titled) << xdotool("getwindowname " + window);
+    ASSERT_TRUE(run.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run.wait(kEndTimeout);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(stderrText(), "vortelix: " + said);
+    EXPECT_FALSE(fs::exists(pictures)) << "nothing is made without the plugin";
+
+    const fs::path simRun = root_ / "main-only-sim";
+    fs::create_directories(simRun);
+    std::string out;
+    const int status = shell("cd " + quoted(simRun) + " && HOME=" + quoted(home) +
+                                 " XDG_CONFIG_HOME=" + quoted(home / ".config") + " " +
+                                 quoted(mainOnly("usr/bin/vortelix-sim")) +
+                                 " --video v.mkv --frames 20 </dev/null",
+                             &out);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "vortelix-sim: " + said);
+    EXPECT_TRUE(fs::is_empty(simRun));
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #pragma once
 // A lossless recording of the virtual display and its sound, as both hosts write it: FFV1 video
-// at 60000/1001 frames per second and FLAC sound in a Matroska file. The headless host links the
-// writer itself; the real host reaches it through the video plugin, so FFmpeg's libraries are
-// loaded only by a run that records.
+// at 60000/1001 frames per second and FLAC sound in a Matroska file. Both hosts reach the writer
+// through the video plugin, so FFmpeg's libraries are loaded only by a run that records.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "files/interrupted_outputs.h"
 #include "pc/audio.h"
 
 constexpr int kCaptureWidth = 640;
@@ -51,6 +51,9 @@ constexpr char kVideoPluginFile[] = "vortelix-video.so";
 constexpr char kVideoPluginEntry[] = "vortelixVideoOutputNew";
 // Raised whenever VideoOutput or AudioFormat changes, so a plugin from another build is refused
 // rather than called through a table it does not share.
-constexpr int kVideoPluginInterface = 1;
+constexpr int kVideoPluginInterface = 2;
 // The entry point: a new writer the caller deletes, or null when interface is not the plugin's.
-using VideoPluginEntry = VideoOutput* (*)(int interface);
+// The writer registers its temporaries through temporaries, the loading program's registry of
+// what its signal handlers remove (files/interrupted_outputs.h).
+using VideoPluginEntry = VideoOutput* (*)(int interface,
+                                          const InterruptedOutputsCalls* temporaries);

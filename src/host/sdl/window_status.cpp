@@ -4,11 +4,14 @@
 #include "host/sdl/run/pause.h"
 #include "host/sdl/video/window.h"
 
-std::string windowTitleFor(bool paused, bool recording) {
+std::string windowTitleFor(bool paused, bool recording, const std::string& notice) {
     std::string title = "Vortelix";
     if (paused || recording) {
         title += " - ";
         title += paused ? (recording ? "paused, recording" : "paused") : "recording";
+    }
+    if (!notice.empty()) {
+        title += " - " + notice;
     }
     return title;
 }
@@ -18,6 +21,7 @@ namespace {
 struct Status {
     bool paused = false;
     bool recording = false;
+    std::string notice;
     bool operator==(const Status&) const = default;
 };
 
@@ -26,9 +30,9 @@ Status shown; // what the title says: the window opens with "Vortelix"
 } // namespace
 
 void windowStatusFollow() {
-    const Status now{pauseActive(), recordingActive()};
+    Status now{pauseActive(), recordingActive(), recordingNotice()};
     if (now != shown) {
-        shown = now;
-        windowSetTitle(windowTitleFor(now.paused, now.recording));
+        shown = std::move(now);
+        windowSetTitle(windowTitleFor(shown.paused, shown.recording, shown.notice));
     }
 }

@@ -77,7 +77,7 @@ void recordVideoFrame(SimState& sim) {
     if (sim.options.videoFile.empty()) {
         return;
     }
-    VideoWriter& video = sim.video;
+    VideoOutput& video = *sim.video;
     if (!video.tracksStarted()) {
         if (sim.audioOpen) {
             sim.videoAudio = sim.openFormat;

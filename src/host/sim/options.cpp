@@ -4,7 +4,7 @@
 #include <getopt.h>
 #include <string_view>
 
-#include "host/capture/video_writer.h"
+#include "host/capture/video_output.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "files/interrupted_outputs.h"
+#include "host/capture/video_plugin.h"
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
 #include "host/sim/state.h"
@@ -99,9 +100,10 @@ void simExitRoutine() {
         sim.progress->end();
     }
     int status = processExitStatus();
-    const bool videoFailsNow = !videoFailed && sim.video.good() && !sim.video.finish();
+    const bool videoFailsNow =
+        !videoFailed && sim.video != nullptr && sim.video->good() && !sim.video->finish();
     if (videoFailsNow) {
-        std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+        std::fprintf(stderr, "vortelix-sim: %s\n", sim.video->error().c_str());
         status = kVideoFailureStatus;
     }
     writeTraceLine("exit " + std::to_string(status));
@@ -179,9 +181,9 @@ void simVideoFail() {
     if (sim.progress != nullptr) {
         sim.progress->end();
     }
-    std::fprintf(stderr, "vortelix-sim: %s\n", sim.video.error().c_str());
+    std::fprintf(stderr, "vortelix-sim: %s\n", sim.video->error().c_str());
     videoFailed = true;
-    sim.video.abandon();
+    sim.video->abandon();
     processExit(kVideoFailureStatus);
 }
 
@@ -250,7 +252,13 @@ void simMain(int argc, char** argv, void (*program)()) {
         badOptions("cannot create " + sim.options.wavFile + ": " + sim.wav.error());
     }
     if (!sim.options.videoFile.empty()) {
-        if (!sim.video.open(sim.options.videoFile, sim.options.videoScale)) {
+        VideoPluginError pluginError;
+        sim.video = videoOutputNew(pluginError);
+        if (sim.video == nullptr) {
+            std::fprintf(stderr, "vortelix-sim: %s\n", pluginError.message.c_str());
+            processExit(kVideoFailureStatus);
+        }
+        if (!sim.video->open(sim.options.videoFile, sim.options.videoScale)) {
             simVideoFail();
         }
         static ProgressLine progress;

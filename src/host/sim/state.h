@@ -2,12 +2,13 @@
 // The headless host's state, shared by its hooks and its main.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "files/output_file.h"
 #include "host/capture/progress_line.h"
-#include "host/capture/video_writer.h"
+#include "host/capture/video_output.h"
 #include "host/sim/options.h"
 #include "host/sim/wav_writer.h"
 #include "pc/audio.h"
@@ -29,8 +30,8 @@ struct SimState {
     AudioFormat openFormat;      // the format of the output open now
     AudioCallback audioCallback = nullptr;
     std::vector<std::uint8_t> audioBuffer;
-    bool audioMixed = false; // audioBuffer holds this tick's samples
-    VideoWriter video;
+    bool audioMixed = false;               // audioBuffer holds this tick's samples
+    std::unique_ptr<VideoOutput> video;    // from the video plugin, with --video
     std::optional<AudioFormat> videoAudio; // the video's sound track, once its tracks started
     std::vector<std::uint8_t> videoSilence;
     ProgressLine* progress = nullptr; // while a video is written

@@ -13,8 +13,8 @@
 
 #include "host/capture/screen_image.h"
 #include "host/capture/video_output.h"
+#include "host/capture/video_plugin.h"
 #include "host/sdl/audio/audio_output.h"
-#include "host/sdl/capture/video_plugin.h"
 #include "host/shared/capture_folder.h"
 #include "pc/timer.h"
 
@@ -40,6 +40,8 @@ std::atomic<bool> taking{false}; // the audio thread keeps what it plays
 std::mutex soundMutex;
 std::vector<std::uint8_t> soundBacklog; // guarded by soundMutex
 bool exitRoutineSet = false;
+// What the title adds after a recording key that could not be done; the next press clears it.
+std::string notice;
 
 void stopTaking() {
     taking.store(false);
@@ -57,10 +59,13 @@ void failed() {
 
 void start() {
     // The writer first: without it nothing is made, not even the capture folder.
-    std::string error;
+    VideoPluginError error;
     std::unique_ptr<VideoOutput> writer = videoOutputNew(error);
     if (writer == nullptr) {
-        std::fprintf(stderr, "vortelix: %s\n", error.c_str());
+        std::fprintf(stderr, "vortelix: %s\n", error.message.c_str());
+        if (error.missing) {
+            notice = kVideoPluginNeeded;
+        }
         return;
     }
     const std::filesystem::path file = nextCaptureFileHere("mkv");
@@ -125,7 +130,12 @@ bool recordingActive() {
     return recording != nullptr;
 }
 
+const std::string& recordingNotice() {
+    return notice;
+}
+
 void recordingToggle() {
+    notice.clear();
     if (recording != nullptr) {
         recordingStop();
     } else {

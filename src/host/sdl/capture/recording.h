@@ -3,8 +3,11 @@
 // sound the output played beside it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 bool recordingActive();
+// What the window's title says of the last recording key that could not be done; empty if none.
+const std::string& recordingNotice();
 // Starts a recording in the capture folder, or finishes the one going on.
 void recordingToggle();
 // Right after each tick the host raises: the screen and the tick's share of the sound.

@@ -12,6 +12,7 @@
 #include "host/sdl/video/presenter.h"
 #include "host/sdl/video/renderer_presenter.h"
 #include "host/sdl/video/shared_image_presenter.h"
+#include "host/sdl/video/window_icon.h"
 #include "host/sdl/video/window_surface_presenter.h"
 #include "host/sdl/video/x11_connection.h"
 #include "host/shared/screen_converter.h"
@@ -127,6 +128,7 @@ SDL_Window* createWindow(int scale) {
         kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (created != nullptr) {
         SDL_SetWindowMinimumSize(created, kMinimumWindowWidth, kMinimumWindowHeight);
+        windowIconSet(created);
         displayLossWatch(created);
     }
     return created;

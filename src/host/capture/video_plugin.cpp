@@ -1,4 +1,4 @@
-#include "host/sdl/capture/video_plugin.h"
+#include "host/capture/video_plugin.h"
 
 #include <dlfcn.h>
 
@@ -12,15 +12,19 @@ namespace {
 // The plugins loaded, by file. They are never unloaded: a writer's code, and the threads of
 // FFmpeg's encoders, live in them until the run ends (a recording is finished at exit).
 std::map<std::string, VideoPluginEntry> loadedPlugins;
+// The plugin's temporaries go in this program's registry, which its signal handlers empty.
+const InterruptedOutputsCalls temporaries = interruptedOutputsCalls();
 
 // The plugin's entry point, the plugin loaded as needed; null with error set.
-VideoPluginEntry pluginEntry(const fs::path& file, std::string& error) {
+VideoPluginEntry pluginEntry(const fs::path& file, VideoPluginError& error) {
     if (const auto found = loadedPlugins.find(file.string()); found != loadedPlugins.end()) {
         return found->second;
     }
     std::error_code failed;
     if (!fs::is_regular_file(file, failed)) {
-        error = "cannot record: the video plugin " + file.string() + " is missing";
+        error.message =
+            std::string(kVideoPluginNeeded) + ": the video plugin " + file.string() + " is missing";
+        error.missing = true;
         return nullptr;
     }
     // Every symbol bound now, none shown to the program: a plugin that cannot load fails here,
@@ -28,23 +32,24 @@ VideoPluginEntry pluginEntry(const fs::path& file, std::string& error) {
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        error = "cannot record: the video plugin does not load: ";
-        error += why != nullptr ? why : file.string();
+        error.message = "cannot record: the video plugin does not load: ";
+        error.message += why != nullptr ? why : file.string();
         return nullptr;
     }
     void* symbol = dlsym(module, kVideoPluginEntry);
     if (symbol == nullptr) {
         dlclose(module);
-        error = "cannot record: " + file.string() + " is no video plugin of vortelix";
+        error.message = "cannot record: " + file.string() + " is no video plugin of vortelix";
         return nullptr;
     }
     auto entry = reinterpret_cast<VideoPluginEntry>(symbol);
     // A plugin of another build answers nothing rather than hand over a writer whose table
     // differs from ours.
-    if (std::unique_ptr<VideoOutput> probe(entry(kVideoPluginInterface)); probe == nullptr) {
+    if (std::unique_ptr<VideoOutput> probe(entry(kVideoPluginInterface, &temporaries));
+        probe == nullptr) {
         dlclose(module);
-        error = "cannot record: the video plugin " + file.string() +
-                " is from another build of vortelix";
+        error.message = "cannot record: the video plugin " + file.string() +
+                        " is from another build of vortelix";
         return nullptr;
     }
     loadedPlugins.emplace(file.string(), entry);
@@ -62,23 +67,23 @@ fs::path videoPluginFileFor(const fs::path& programFolder, const fs::path& insta
     return (programFolder / installedFromProgram / kVideoPluginFile).lexically_normal();
 }
 
-std::unique_ptr<VideoOutput> videoPluginOutput(const fs::path& file, std::string& error) {
+std::unique_ptr<VideoOutput> videoPluginOutput(const fs::path& file, VideoPluginError& error) {
     const VideoPluginEntry entry = pluginEntry(file, error);
     if (entry == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<VideoOutput> output(entry(kVideoPluginInterface));
+    std::unique_ptr<VideoOutput> output(entry(kVideoPluginInterface, &temporaries));
     if (output == nullptr) {
-        error = "cannot record: the video plugin " + file.string() + " made no writer";
+        error.message = "cannot record: the video plugin " + file.string() + " made no writer";
     }
     return output;
 }
 
-std::unique_ptr<VideoOutput> videoOutputNew(std::string& error) {
+std::unique_ptr<VideoOutput> videoOutputNew(VideoPluginError& error) {
     std::error_code failed;
     const fs::path program = fs::read_symlink("/proc/self/exe", failed);
     if (failed) {
-        error = "cannot record: cannot find the program's own file: " + failed.message();
+        error.message = "cannot record: cannot find the program's own file: " + failed.message();
         return nullptr;
     }
     return videoPluginOutput(videoPluginFileFor(program.parent_path(), VORTELIX_PLUGIN_FROM_BIN),
