@@ -89,7 +89,7 @@ TEST(VideoPlugin, TheRealPluginWritesARecording) {
         ASSERT_NE(output, nullptr) << error;
         EXPECT_EQ(error, "");
         const fs::path file = root / name;
-        ASSERT_TRUE(output->open(file.string(), 1)) << output->error();
+        ASSERT_TRUE(output->open(file.string(), 1, VideoJob::Recording)) << output->error();
         ASSERT_TRUE(output->startTracks(AudioFormat{22050, 1, 16})) << output->error();
         for (const std::uint8_t shade : {7, 9, 9}) {
             std::fill(pixels.begin(), pixels.end(), shade);

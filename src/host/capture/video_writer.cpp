@@ -28,8 +28,18 @@ extern "C" {
 namespace {
 
 constexpr int kVideoSlices = 4;
-constexpr int kMaxEncoderThreads = 8;
+constexpr int kMaxLanes = 8;
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
+// What the lanes of an export may hold together: two lanes at 1x.
+constexpr std::size_t kExportLaneBudget = std::size_t{110} << 20;
+// An FFV1 encoder's packet buffer, made for the worst case and written through: 148 bytes a
+// pixel, with its slice states (a few MB, whatever the size) beside it.
+constexpr std::size_t kEncoderBytesPerPixel = 148;
+constexpr std::size_t kEncoderStateBytes = std::size_t{4} << 20;
+// A cluster of the file is held until it is whole; smaller ones hold less, and a recording whose
+// write fails keeps all but the last second.
+constexpr int kClusterMilliseconds = 1000;
+constexpr int kClusterBytes = 1 << 21;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -93,7 +103,7 @@ class VideoLane {
     }
 
     // 0, or FFmpeg's error.
-    int open(int scale, bool globalHeader) {
+    int open(int scale, int threads, bool globalHeader) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
         if (codec == nullptr) {
             return AVERROR_ENCODER_NOT_FOUND;
@@ -108,7 +118,9 @@ class VideoLane {
         context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
         context->level = 3; // a checksum in every slice
         context->gop_size = 1;
-        context->thread_count = 1;
+        // Slices are coded apart whatever the threads: the same bytes on one or on four.
+        context->thread_count = threads;
+        context->thread_type = FF_THREAD_SLICE;
         context->flags |= AV_CODEC_FLAG_BITEXACT;
         if (globalHeader) {
             context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -216,18 +228,32 @@ class VideoLane {
     bool busy_ = false; // the main flow's own: a frame started and not yet waited for
 };
 
-int laneCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, unsigned{kMaxEncoderThreads}));
-}
-
 } // namespace
+
+VideoLanePlan videoLanePlan(int scale, VideoJob job, unsigned cores) {
+    const std::size_t pixels = kCapturePixels * static_cast<std::size_t>(scale) * scale;
+    VideoLanePlan plan;
+    plan.laneBytes = pixels * (kEncoderBytesPerPixel + sizeof(std::uint32_t)) + kEncoderStateBytes +
+                     kCapturePixels + 768;
+    if (job == VideoJob::Export) {
+        const auto fit = static_cast<int>(kExportLaneBudget / plan.laneBytes);
+        plan.lanes = std::clamp(fit, 1, std::clamp(static_cast<int>(cores), 1, kMaxLanes));
+        plan.threadsPerLane = std::clamp(static_cast<int>(cores) / plan.lanes, 1, kVideoSlices);
+    }
+    plan.boundBytes = plan.laneBytes * static_cast<std::size_t>(plan.lanes);
+    return plan;
+}
 
 struct VideoWriter::State {
     std::string path;
     std::string temporaryPath;
     std::string error;
     int scale = 1;
+    VideoJob job = VideoJob::Export;
+    // The file's bytes up to the end of its header and up to the end of the last cluster the
+    // muxer handed over and the file took whole.
+    std::int64_t headerBytes = 0;
+    std::int64_t wholeBytes = 0;
     AVFormatContext* format = nullptr;
     std::vector<std::unique_ptr<VideoLane>> lanes;
     // The frames given and not yet in the file, in order: a lane's, or a repeat (lane -1).
@@ -301,7 +327,20 @@ struct VideoWriter::State {
         if (format->pb->error < 0) {
             return fail("cannot write " + path, format->pb->error);
         }
+        // Every packet muxed is flushed: the file holds all it was given.
+        wholeBytes = avio_tell(format->pb);
         return true;
+    }
+
+    // A recording whose write failed: the file closed and cut back to what it took whole, which
+    // ends with a cluster the muxer finished. False when that is no more than the header.
+    bool keepWhatIsWhole() {
+        if (job != VideoJob::Recording || format == nullptr || format->pb == nullptr ||
+            wholeBytes <= headerBytes) {
+            return false;
+        }
+        avio_closep(&format->pb); // its last flush fails too, or is cut off here
+        return ::truncate(temporaryPath.c_str(), wholeBytes) == 0;
     }
 
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
@@ -314,9 +353,11 @@ struct VideoWriter::State {
 
     bool openVideo() {
         const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-        for (int i = laneCount(); i > 0; --i) {
+        const VideoLanePlan plan = videoLanePlan(scale, job, std::thread::hardware_concurrency());
+        for (int i = plan.lanes; i > 0; --i) {
             lanes.push_back(std::make_unique<VideoLane>());
-            if (const int opened = lanes.back()->open(scale, globalHeader); opened < 0) {
+            if (const int opened = lanes.back()->open(scale, plan.threadsPerLane, globalHeader);
+                opened < 0) {
                 return fail("cannot start the FFV1 encoder", opened);
             }
         }
@@ -502,11 +543,12 @@ std::uint64_t VideoWriter::framesWritten() const {
     return state_ != nullptr ? state_->frames : 0;
 }
 
-bool VideoWriter::open(const std::string& path, int scale) {
+bool VideoWriter::open(const std::string& path, int scale, VideoJob job) {
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.path = path;
     s.scale = scale;
+    s.job = job;
     if (scale < 1 || scale > kMaxVideoScale) {
         return s.fail("the scale must be 1 to " + std::to_string(kMaxVideoScale));
     }
@@ -564,10 +606,20 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
     }
     // Same run, same bytes: no random track identities, no library versions in the file.
     s.format->flags |= AVFMT_FLAG_BITEXACT;
-    const int header = avformat_write_header(s.format, nullptr);
+    s.format->flush_packets = 1;
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "cluster_time_limit", kClusterMilliseconds, 0);
+    av_dict_set_int(&options, "cluster_size_limit", kClusterBytes, 0);
+    const int header = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
     if (header < 0) {
         return s.fail("cannot write " + path, header);
     }
+    avio_flush(s.format->pb);
+    if (s.format->pb->error < 0) {
+        return s.fail("cannot write " + path, s.format->pb->error);
+    }
+    s.headerBytes = s.wholeBytes = avio_tell(s.format->pb);
     s.headerWritten = true;
     return true;
 }
@@ -623,15 +675,16 @@ bool VideoWriter::finish() {
             ok = s.fail("cannot write " + s.path, closed);
         }
     }
-    if (ok && std::rename(s.temporaryPath.c_str(), s.path.c_str()) != 0) {
-        ok = s.fail("cannot name " + s.path + ": " + std::strerror(errno));
+    bool named = ok || s.keepWhatIsWhole();
+    if (named && std::rename(s.temporaryPath.c_str(), s.path.c_str()) != 0) {
+        named = s.fail("cannot name " + s.path + ": " + std::strerror(errno));
     }
-    if (ok) {
+    if (named) {
         s.temporaryPath.clear(); // it is the finished file now
     }
     s.close();
     s.headerWritten = false;
-    return ok;
+    return ok && named;
 }
 
 void VideoWriter::abandon() {

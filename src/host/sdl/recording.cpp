@@ -1,11 +1,12 @@
 #include "host/sdl/recording.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +18,8 @@
 #include "host/sdl/capture_folder.h"
 #include "host/sdl/video_plugin.h"
 #include "host/sdl/window_status.h"
+#include "host/shared/spsc_ring.h"
+#include "pc/host_hooks.h"
 #include "pc/timer.h"
 
 namespace {
@@ -24,8 +27,19 @@ namespace {
 // Beyond what the output is given ahead at once, about a tenth of a second of sound may wait;
 // more, and the sound runs ahead of the pictures.
 constexpr std::uint32_t kBacklogDivisor = 10;
-// While no tick comes (text mode) the output plays on; no more than this waits.
-constexpr std::size_t kMaxBacklogBytes = 1u << 20;
+// The longest the main flow may go without a tick before the audio thread has to drop what it
+// plays (text mode has no ticks): what is dropped counts as silence, so the sound keeps its
+// place beside the pictures.
+constexpr std::uint32_t kToleratedGapSeconds = 2;
+
+// The sound the audio thread played, on its way to the ticks. The audio thread only pushes; once
+// a push does not fit, it pushes nothing more and counts what it drops, so the dropped sound is
+// all newer than what the ring holds, until the main flow has taken both.
+struct SoundPath {
+    explicit SoundPath(std::size_t bytes) : ring(bytes) {}
+    SpscRing<std::uint8_t> ring;
+    std::atomic<std::size_t> droppedBytes{0};
+};
 
 struct Recording {
     std::unique_ptr<VideoOutput> writer;
@@ -34,25 +48,50 @@ struct Recording {
     std::size_t frameBytes = 0;
     std::uint64_t ticks = 0;
     std::vector<std::uint8_t> tickSound;
+    std::unique_ptr<SoundPath> soundPath;
+    std::vector<std::uint8_t> backlog; // the main flow's: drained from the ring, not yet a tick's
 };
 
 std::unique_ptr<Recording> recording;
-std::atomic<bool> taking{false}; // the audio thread keeps what it plays
-std::mutex soundMutex;
-std::vector<std::uint8_t> soundBacklog; // guarded by soundMutex
+std::atomic<SoundPath*> taking{nullptr}; // where the audio thread puts what it plays
+std::string lastError;                   // why the last recording ended early
 bool exitRoutineSet = false;
 
-void stopTaking() {
-    taking.store(false);
-    const std::lock_guard lock(soundMutex);
-    soundBacklog.clear();
+// The ring for the format: the longest gap between ticks, and what the output is given ahead.
+std::size_t soundRingBytes(const AudioFormat& format, std::size_t frameBytes) {
+    return (std::size_t{format.rateHz} * kToleratedGapSeconds + audioOutputAheadFrames()) *
+           frameBytes;
 }
 
-void failed() {
-    std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
-    stopTaking();
-    recording.reset(); // the writer removes what it wrote
+// Once the audio lock is let go, no fill is in the ring: it can go.
+void stopTaking() {
+    hostAudioLock();
+    taking.store(nullptr);
+    hostAudioUnlock();
+    if (recording != nullptr) {
+        recording->soundPath.reset();
+    }
+}
+
+// The encoders' buffers are large and go back to the system with the writer; what the
+// allocator keeps of the freed goes too, so a run that recorded once costs what it did before.
+void endRecording() {
+    recording.reset();
+    malloc_trim(0);
     windowStatusChanged();
+}
+
+// A write failed, or the file could not be made: what was whole in it stays, under its name.
+void failed() {
+    stopTaking();
+    recording->writer->finish();
+    lastError = recording->writer->error();
+    std::error_code none;
+    if (std::filesystem::exists(recording->file, none)) {
+        lastError += "; the recording is kept up to there";
+    }
+    std::fprintf(stderr, "vortelix: %s\n", lastError.c_str());
+    endRecording();
 }
 
 void start() {
@@ -71,11 +110,16 @@ void start() {
     recording->writer = std::move(writer);
     recording->file = file.string();
     recording->sound = audioOutputFormat();
+    lastError.clear();
     if (recording->sound) {
         recording->frameBytes =
             std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
+        const std::size_t ringBytes = soundRingBytes(*recording->sound, recording->frameBytes);
+        recording->soundPath = std::make_unique<SoundPath>(ringBytes);
+        // What a tick leaves, the ring's whole, and silence for what it dropped.
+        recording->backlog.reserve(2 * ringBytes);
     }
-    if (!recording->writer->open(recording->file, 1) ||
+    if (!recording->writer->open(recording->file, 1, VideoJob::Recording) ||
         !recording->writer->startTracks(recording->sound)) {
         failed();
         return;
@@ -84,12 +128,27 @@ void start() {
         exitRoutineSet = true;
         std::atexit(recordingStop); // a run that ends while recording keeps its file
     }
-    {
-        const std::lock_guard lock(soundMutex);
-        soundBacklog.clear();
-    }
-    taking.store(recording->sound.has_value());
+    taking.store(recording->soundPath.get());
     windowStatusChanged();
+}
+
+// What the audio thread played since the last tick, onto the backlog; what it dropped as
+// silence after it, as much of it as could still be kept.
+void drainSound(Recording& r, std::size_t keepFrames) {
+    SoundPath& path = *r.soundPath;
+    // Counted before the ring is read: while it is above 0 the audio thread adds nothing to the
+    // ring, so all of the ring comes before what was dropped.
+    const bool dropping = path.droppedBytes.load(std::memory_order_acquire) > 0;
+    const std::size_t waiting = path.ring.size();
+    const std::size_t had = r.backlog.size();
+    r.backlog.resize(had + waiting);
+    path.ring.pop(r.backlog.data() + had, waiting);
+    if (dropping) {
+        const std::size_t dropped = path.droppedBytes.exchange(0, std::memory_order_acq_rel);
+        // Beyond keepFrames of it, the ticks drop it anyway.
+        const std::size_t silence = std::min(dropped / r.frameBytes, keepFrames) * r.frameBytes;
+        r.backlog.resize(r.backlog.size() + silence, r.sound->bitsPerSample == 8 ? 0x80 : 0x00);
+    }
 }
 
 // The tick's sound from what the output played, silence where it has not played enough.
@@ -97,17 +156,16 @@ void takeTickSound(Recording& r) {
     const AudioFormat& format = *r.sound;
     const std::size_t frames = recordingTickFrames(r.ticks, format.rateHz);
     r.tickSound.assign(frames * r.frameBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
-    const std::lock_guard lock(soundMutex);
-    const std::size_t drop =
-        recordingFramesToDrop(soundBacklog.size() / r.frameBytes, frames,
-                              audioOutputAheadFrames() + format.rateHz / kBacklogDivisor);
-    soundBacklog.erase(soundBacklog.begin(),
-                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
-    const std::size_t bytes = std::min(soundBacklog.size(), r.tickSound.size());
-    std::copy(soundBacklog.begin(), soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes),
+    const std::size_t limit = audioOutputAheadFrames() + format.rateHz / kBacklogDivisor;
+    drainSound(r, frames + limit);
+    std::vector<std::uint8_t>& backlog = r.backlog;
+    const std::size_t drop = recordingFramesToDrop(backlog.size() / r.frameBytes, frames, limit);
+    backlog.erase(backlog.begin(),
+                  backlog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
+    const std::size_t bytes = std::min(backlog.size(), r.tickSound.size());
+    std::copy(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(bytes),
               r.tickSound.begin());
-    soundBacklog.erase(soundBacklog.begin(),
-                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes));
+    backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(bytes));
 }
 
 } // namespace
@@ -124,6 +182,10 @@ std::size_t recordingFramesToDrop(std::size_t backlogFrames, std::size_t tickFra
 
 bool recordingActive() {
     return recording != nullptr;
+}
+
+const std::string& recordingLastError() {
+    return lastError;
 }
 
 void recordingToggle() {
@@ -160,22 +222,27 @@ void recordingStop() {
         failed();
         return;
     }
-    recording.reset();
-    windowStatusChanged();
+    endRecording();
 }
 
+// With the fill held off by the caller: the ring and the drop count are the main flow's alone.
 void recordingOutputDiscarded() {
-    const std::lock_guard lock(soundMutex);
-    soundBacklog.clear();
+    if (recording == nullptr || recording->soundPath == nullptr) {
+        return;
+    }
+    SoundPath& path = *recording->soundPath;
+    path.ring.discard(path.ring.size());
+    path.droppedBytes.store(0);
+    recording->backlog.clear();
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
-    if (!taking.load()) {
+    SoundPath* path = taking.load(std::memory_order_acquire);
+    if (path == nullptr) {
         return;
     }
-    const std::lock_guard lock(soundMutex);
-    if (soundBacklog.size() + count > kMaxBacklogBytes) {
-        soundBacklog.clear();
+    if (path->droppedBytes.load(std::memory_order_relaxed) == 0 && path->ring.push(bytes, count)) {
+        return;
     }
-    soundBacklog.insert(soundBacklog.end(), bytes, bytes + count);
+    path->droppedBytes.fetch_add(count, std::memory_order_release);
 }

@@ -3,8 +3,11 @@
 // sound the output played beside it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 bool recordingActive();
+// Why the last recording ended before its key, for the window's title; empty when it did not.
+const std::string& recordingLastError();
 // Starts a recording in the capture folder, or finishes the one going on.
 void recordingToggle();
 // Right after each tick the host raises: the screen and the tick's share of the sound.

@@ -14,5 +14,10 @@ std::string windowTitleFor(bool paused, bool recording) {
 }
 
 void windowStatusChanged() {
-    windowSetTitle(windowTitleFor(pauseActive(), recordingActive()));
+    std::string title = windowTitleFor(pauseActive(), recordingActive());
+    // A recording that failed says why, for a user with no terminal to read it.
+    if (!recordingActive() && !recordingLastError().empty()) {
+        title += " - " + recordingLastError();
+    }
+    windowSetTitle(title);
 }

@@ -195,7 +195,7 @@ void simMain(int argc, char** argv, void (*program)()) {
         badOptions("cannot create " + sim.options.wavFile);
     }
     if (!sim.options.videoFile.empty()) {
-        if (!sim.video.open(sim.options.videoFile, sim.options.videoScale)) {
+        if (!sim.video.open(sim.options.videoFile, sim.options.videoScale, VideoJob::Export)) {
             simVideoFail();
         }
         static ProgressLine progress;
