@@ -27,7 +27,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kVideoSlices = 4;
+constexpr int kVideoSlices = 6;
 constexpr int kMaxLanes = 8;
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
 // What the lanes of an export may hold together: two lanes at 1x.
@@ -39,7 +39,7 @@ constexpr std::size_t kEncoderStateBytes = std::size_t{4} << 20;
 // A cluster of the file is held until it is whole; smaller ones hold less, and a recording whose
 // write fails keeps all but the last second.
 constexpr int kClusterMilliseconds = 1000;
-constexpr int kClusterBytes = 1 << 21;
+constexpr int kClusterBytes = 1 << 19;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
