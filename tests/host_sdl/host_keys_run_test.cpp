@@ -2,6 +2,9 @@
 // window shows it, Pause stands the run still and goes on, and the program sees none of them.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 
@@ -271,6 +274,60 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     ASSERT_EQ(video.frames.size(), 1u);
     EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0002.mkv"));
+}
+
+// A recording that fills its disk ends there: its file keeps the frames and the sound that were
+// written whole, and the window's title and stderr name the file and the reason.
+TEST_F(RealHostKeys, ARecordingThatFillsItsDiskKeepsWhatWasWritten) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    }
+    fs::create_directories(pictures_);
+    if (mount("tmpfs", pictures_.c_str(), "tmpfs", 0, "size=3m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{pictures_};
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key ctrl+shift+F5");
+    const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
+    const std::string said = "cannot write " + file.string() +
+                             ": No space left on device; the recording is kept up to there";
+    bool titled = false;
+    for (auto waited = 0ms; !titled && waited < 60s; waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
+        titled = title() == "Vortelix - " + said;
+    }
+    EXPECT_TRUE(titled) << title();
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    const std::string err = readWholeFile(disk_->path() / "stderr.txt");
+    EXPECT_EQ(exit->status, 0) << err;
+    EXPECT_NE(err.find("vortelix: " + said + "\n"), std::string::npos) << err;
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{file.filename().string()});
+    const DecodedVideo video = decodeVideo(file, {1});
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_EQ(video.audioCodec, "flac");
+    EXPECT_GT(video.frameCount, 2u);
+    ASSERT_EQ(video.frames.size(), 1u);
+    EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
+    // The sound reaches about as far as the pictures: a sound frame of the file apart.
+    const double pictureSeconds = video.frameCount * 1001.0 / 60000;
+    const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+    EXPECT_NEAR(soundSeconds, pictureSeconds, 0.15);
 }
 
 // The program in a folder of its own: the video plugin is taken from where an install puts it,

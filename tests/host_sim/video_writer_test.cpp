@@ -83,10 +83,10 @@ TEST(VideoLanePlan, HoldsTheBudgetAndSpreadsTheCores) {
         const VideoLanePlan plan = videoLanePlan(c.scale, c.job, c.cores);
         EXPECT_EQ(plan.lanes, c.lanes);
         EXPECT_EQ(plan.threadsPerLane, c.threadsPerLane);
-        // An encoder's packet buffer is 148 bytes a pixel, and its picture 4.
+        // An encoder's packet buffer is 148 bytes a pixel, and its two pictures 8.
         const std::size_t pixels = kCapturePixels * c.scale * c.scale;
-        EXPECT_GE(plan.laneBytes, pixels * 152);
-        EXPECT_LE(plan.laneBytes, pixels * 152 + 8 * kMiB);
+        EXPECT_GE(plan.laneBytes, pixels * 156);
+        EXPECT_LE(plan.laneBytes, pixels * 156 + 8 * kMiB);
         EXPECT_EQ(plan.boundBytes, plan.laneBytes * plan.lanes);
         // More than one lane only while they fit the budget.
         EXPECT_TRUE(plan.lanes == 1 || plan.boundBytes <= 110 * kMiB) << plan.boundBytes;

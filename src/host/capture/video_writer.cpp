@@ -132,13 +132,15 @@ class VideoLane {
         if (opened < 0) {
             return opened;
         }
-        picture_.reset(av_frame_alloc());
-        picture_->format = context->pix_fmt;
-        picture_->width = context->width;
-        picture_->height = context->height;
-        const int buffered = av_frame_get_buffer(picture_.get(), 0);
-        if (buffered < 0) {
-            return buffered;
+        for (FramePointer& picture : pictures_) {
+            picture.reset(av_frame_alloc());
+            picture->format = context->pix_fmt;
+            picture->width = context->width;
+            picture->height = context->height;
+            const int buffered = av_frame_get_buffer(picture.get(), 0);
+            if (buffered < 0) {
+                return buffered;
+            }
         }
         thread_ = std::thread([this] { run(); });
         return 0;
@@ -190,13 +192,17 @@ class VideoLane {
     }
 
     int encode() {
-        const int writable = av_frame_make_writable(picture_.get());
+        // The encoder keeps the picture it was sent until the next one comes, so the lane
+        // draws into the other: neither is copied or made again.
+        AVFrame* picture = pictures_[next_].get();
+        next_ ^= 1;
+        const int writable = av_frame_make_writable(picture);
         if (writable < 0) {
             return writable;
         }
-        drawPicture(picture_.get(), scale_, pixels_.data(), palette_.data());
-        picture_->pts = pts_;
-        const int sent = avcodec_send_frame(context_.get(), picture_.get());
+        drawPicture(picture, scale_, pixels_.data(), palette_.data());
+        picture->pts = pts_;
+        const int sent = avcodec_send_frame(context_.get(), picture);
         if (sent < 0) {
             return sent;
         }
@@ -215,7 +221,8 @@ class VideoLane {
 
     int scale_ = 1;
     CodecPointer context_;
-    FramePointer picture_;
+    std::array<FramePointer, 2> pictures_;
+    std::size_t next_ = 0; // the lane thread's: the picture drawn next
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
@@ -233,8 +240,8 @@ class VideoLane {
 VideoLanePlan videoLanePlan(int scale, VideoJob job, unsigned cores) {
     const std::size_t pixels = kCapturePixels * static_cast<std::size_t>(scale) * scale;
     VideoLanePlan plan;
-    plan.laneBytes = pixels * (kEncoderBytesPerPixel + sizeof(std::uint32_t)) + kEncoderStateBytes +
-                     kCapturePixels + 768;
+    plan.laneBytes = pixels * (kEncoderBytesPerPixel + 2 * sizeof(std::uint32_t)) +
+                     kEncoderStateBytes + kCapturePixels + 768;
     if (job == VideoJob::Export) {
         const auto fit = static_cast<int>(kExportLaneBudget / plan.laneBytes);
         plan.lanes = std::clamp(fit, 1, std::clamp(static_cast<int>(cores), 1, kMaxLanes));

@@ -12,7 +12,7 @@
 struct VideoLanePlan {
     int lanes = 1;
     int threadsPerLane = 1;
-    std::size_t laneBytes = 0;  // one lane: its encoder, its picture and its copy of the frame
+    std::size_t laneBytes = 0;  // one lane: its encoder, its two pictures, its copy of the frame
     std::size_t boundBytes = 0; // the lanes together
 };
 VideoLanePlan videoLanePlan(int scale, VideoJob job, unsigned cores);
