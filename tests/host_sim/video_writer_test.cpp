@@ -2,6 +2,10 @@
 // threads it leaves behind, and what a write that fails leaves in the folder.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -55,6 +59,18 @@ std::vector<std::uint8_t> tickSound(std::uint32_t n) {
         bytes[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
     return bytes;
+}
+
+// The duration the file's header gives, in seconds; below 0 when it gives none.
+double statedSeconds(const fs::path& file) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) {
+        return -2;
+    }
+    const double seconds =
+        format->duration == AV_NOPTS_VALUE ? -1 : double(format->duration) / AV_TIME_BASE;
+    avformat_close_input(&format);
+    return seconds;
 }
 
 int threadsNow() {
@@ -216,6 +232,8 @@ TEST_P(VideoWriterOnAFullDisk, KeepsARecordingUpToItsLastWholeFrames) {
             }
             EXPECT_TRUE(same) << "frame " << k + 1;
         }
+        // The header says how long the pictures are, with no trailer to read it from.
+        EXPECT_NEAR(statedSeconds(file), video.frameCount * 1001.0 / 60000, 0.002);
         // The sound as given, up to about where the pictures end (a FLAC frame apart).
         const double pictureSeconds = video.frameCount * 1001.0 / 60000;
         const double soundSeconds = double(video.samples.size()) / 2 / 44100;

@@ -7,11 +7,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +22,7 @@ extern "C" {
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -235,6 +238,171 @@ class VideoLane {
     bool busy_ = false; // the main flow's own: a frame started and not yet waited for
 };
 
+// Matroska's elements as the muxer writes them: an ID of 1 to 4 bytes, its first byte telling
+// how many; a size of 1 to 8 bytes likewise, all ones for "unknown".
+constexpr std::uint32_t kSegmentId = 0x18538067, kInfoId = 0x1549A966, kClusterId = 0x1F43B675;
+constexpr std::uint32_t kVoidId = 0xEC, kTimestampId = 0xE7, kSimpleBlockId = 0xA3;
+constexpr std::uint32_t kDurationId = 0x4489;
+
+struct Element {
+    std::uint32_t id = 0;
+    std::uint64_t size = 0;    // of the data
+    std::size_t headBytes = 0; // the ID and the size
+    bool known = true;         // the size
+};
+
+// A variable-length field at bytes[at]: its length from its first byte, its value with that
+// length's marker bit kept (an ID) or not (a size).
+bool readField(const std::vector<std::uint8_t>& bytes, std::size_t at, bool keepMarker,
+               std::uint64_t& value, std::size_t& length, bool& allOnes) {
+    if (at >= bytes.size() || bytes[at] == 0) {
+        return false;
+    }
+    length = static_cast<std::size_t>(std::countl_zero(bytes[at])) + 1;
+    if (at + length > bytes.size()) {
+        return false;
+    }
+    const unsigned first = keepMarker ? bytes[at] : bytes[at] & (0xFFu >> length);
+    value = first;
+    allOnes = first == (0xFFu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = value << 8 | bytes[at + i];
+        allOnes = allOnes && bytes[at + i] == 0xFF;
+    }
+    return true;
+}
+
+// The element heading bytes[at], or nothing when its head does not fit in them.
+std::optional<Element> readElement(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    Element element;
+    std::uint64_t id = 0;
+    std::size_t idBytes = 0, sizeBytes = 0;
+    bool unused = false, unknown = false;
+    if (!readField(bytes, at, true, id, idBytes, unused) || idBytes > 4 ||
+        !readField(bytes, at + idBytes, false, element.size, sizeBytes, unknown)) {
+        return std::nullopt;
+    }
+    element.id = static_cast<std::uint32_t>(id);
+    element.headBytes = idBytes + sizeBytes;
+    element.known = !unknown;
+    return element;
+}
+
+std::vector<std::uint8_t> readAt(int descriptor, std::int64_t at, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    const ssize_t got = ::pread(descriptor, bytes.data(), count, static_cast<off_t>(at));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::uint64_t readBigEndian(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+void writeBigEndian(std::uint8_t* bytes, std::size_t count, std::uint64_t value) {
+    for (std::size_t i = count; i-- > 0; value >>= 8) {
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+}
+
+// The children of the element whose data is data[from, to): f(child, its data) for each, false
+// at a child that does not fit.
+template <typename F>
+bool forEachChild(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to, F f) {
+    for (std::size_t at = from; at < to;) {
+        const std::optional<Element> child = readElement(data, at);
+        if (!child || !child->known || child->size > to - at - child->headBytes) {
+            return false;
+        }
+        f(*child, at);
+        at += child->headBytes + child->size;
+    }
+    return true;
+}
+
+// A file cut after its last whole cluster, without the trailer the muxer would have written: its
+// segment gets its size and its information the duration of its pictures, written over the
+// places the muxer kept for them, so a player shows how long it is. The file keeps no cues;
+// players find its clusters by reading it. False when the file is not as the muxer writes it.
+bool markLength(const std::string& path, std::int64_t headerBytes, std::int64_t fileBytes,
+                double frameMilliseconds) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const std::vector<std::uint8_t> header =
+        readAt(descriptor, 0, static_cast<std::size_t>(headerBytes));
+    std::optional<Element> element = readElement(header, 0); // the EBML header
+    const std::size_t segmentAt = element ? element->headBytes + element->size : 0;
+    element = readElement(header, segmentAt);
+    bool ok = element && element->id == kSegmentId && element->headBytes == 12 && !element->known;
+    const std::size_t segmentData = segmentAt + 12;
+    // The place kept for the duration: a Void of 11 bytes in the information.
+    std::size_t durationAt = 0;
+    ok =
+        ok &&
+        forEachChild(header, segmentData, header.size(), [&](const Element& e, std::size_t at) {
+            if (e.id == kInfoId) {
+                const std::size_t data = at + e.headBytes;
+                forEachChild(header, data, data + e.size, [&](const Element& i, std::size_t inner) {
+                    if (i.id == kVoidId && i.headBytes + i.size == 11) {
+                        durationAt = inner;
+                    }
+                });
+            }
+        });
+    // The clusters, head by head, to the last one.
+    std::int64_t lastCluster = -1;
+    std::uint64_t lastClusterBytes = 0;
+    for (std::int64_t at = headerBytes; ok && at < fileBytes;) {
+        const std::optional<Element> e = readElement(readAt(descriptor, at, 12), 0);
+        ok = e && e->known && static_cast<std::int64_t>(e->headBytes + e->size) <= fileBytes - at;
+        if (ok && e->id == kClusterId) {
+            lastCluster = at;
+            lastClusterBytes = e->headBytes + e->size;
+        }
+        at += ok ? static_cast<std::int64_t>(e->headBytes + e->size) : 0;
+    }
+    // Its latest picture: track 1's blocks, timed from the cluster's own timestamp.
+    std::int64_t lastPicture = -1;
+    if (ok && lastCluster >= 0) {
+        const std::vector<std::uint8_t> cluster =
+            readAt(descriptor, lastCluster, static_cast<std::size_t>(lastClusterBytes));
+        const std::optional<Element> c = readElement(cluster, 0);
+        std::int64_t clusterTime = 0;
+        ok = c &&
+             forEachChild(
+                 cluster, c->headBytes, cluster.size(), [&](const Element& i, std::size_t inner) {
+                     const std::uint8_t* body = cluster.data() + inner + i.headBytes;
+                     if (i.id == kTimestampId && i.size <= 8) {
+                         clusterTime = static_cast<std::int64_t>(readBigEndian(body, i.size));
+                     } else if (i.id == kSimpleBlockId && i.size >= 4 && body[0] == 0x81) {
+                         const auto relative =
+                             static_cast<std::int16_t>(readBigEndian(body + 1, 2));
+                         lastPicture = std::max(lastPicture, clusterTime + relative);
+                     }
+                 });
+    }
+    ok = ok && durationAt != 0 && lastPicture >= 0;
+    if (ok) {
+        std::uint8_t size[8] = {};
+        writeBigEndian(size, 8, static_cast<std::uint64_t>(fileBytes) - segmentData);
+        size[0] = 0x01; // eight bytes long, as the muxer left it
+        std::uint8_t duration[11] = {0x44, 0x89, 0x88};
+        const double milliseconds = static_cast<double>(lastPicture) + frameMilliseconds;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &milliseconds, sizeof bits);
+        writeBigEndian(duration + 3, 8, bits);
+        ok = ::pwrite(descriptor, size, sizeof size, static_cast<off_t>(segmentAt + 4)) == 8 &&
+             ::pwrite(descriptor, duration, sizeof duration, static_cast<off_t>(durationAt)) == 11;
+    }
+    return ::close(descriptor) == 0 && ok;
+}
+
 } // namespace
 
 VideoLanePlan videoLanePlan(int scale, VideoJob job, unsigned cores) {
@@ -347,7 +515,13 @@ struct VideoWriter::State {
             return false;
         }
         avio_closep(&format->pb); // its last flush fails too, or is cut off here
-        return ::truncate(temporaryPath.c_str(), wholeBytes) == 0;
+        if (::truncate(temporaryPath.c_str(), wholeBytes) != 0) {
+            return false;
+        }
+        // Without them the file still plays; a player just cannot tell its length.
+        markLength(temporaryPath, headerBytes, wholeBytes,
+                   1000.0 * kVideoRateDenominator / kVideoRateNumerator);
+        return true;
     }
 
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
