@@ -146,6 +146,16 @@ bool maps(pid_t pid, const std::string& part) {
 
 constexpr const char* kVideoLibraries[] = {"libavcodec", "libavformat", "libavutil"};
 
+int threadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
 std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
     std::vector<std::uint8_t> bytes;
     if (png.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
@@ -239,11 +249,13 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     for (const char* library : kVideoLibraries) {
         EXPECT_FALSE(maps(run_.pid(), library)) << library << " before any recording";
     }
+    const int threadsBefore = threadsOf(run_.pid());
     xdotool("key ctrl+shift+F5");
     EXPECT_TRUE(titleBecomes("Vortelix - recording"));
     for (const char* library : kVideoLibraries) {
         EXPECT_TRUE(maps(run_.pid(), library)) << library << " while recording";
     }
+    EXPECT_LE(threadsOf(run_.pid()), threadsBefore + 3) << "threads while recording";
     EXPECT_TRUE(maps(run_.pid(), "/vortelix-video.so"));
     std::this_thread::sleep_for(3s);
     xdotool("key ctrl+shift+F5");
@@ -252,6 +264,12 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(titleBecomes("Vortelix"));
+    // Stopped, the recording gives back FFmpeg and its encoder's thread.
+    for (const char* library : kVideoLibraries) {
+        EXPECT_FALSE(maps(run_.pid(), library)) << library << " after the recording";
+    }
+    EXPECT_FALSE(maps(run_.pid(), "/vortelix-video.so"));
+    EXPECT_LE(threadsOf(run_.pid()), threadsBefore) << "threads after the recording";
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
     ASSERT_TRUE(exit.has_value());

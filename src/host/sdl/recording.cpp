@@ -73,10 +73,12 @@ void stopTaking() {
     }
 }
 
-// The encoders' buffers are large and go back to the system with the writer; what the
-// allocator keeps of the freed goes too, so a run that recorded once costs what it did before.
+// The encoders' buffers are large and go back to the system with the writer, FFmpeg's code with
+// its plugin; what the allocator keeps of the freed goes too, so a run that recorded once costs
+// what it did before.
 void endRecording() {
     recording.reset();
+    videoPluginsRelease();
     malloc_trim(0);
     windowStatusChanged();
 }
