@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             // A moving picture of bands and a sweep: what a scrolling screen codes like.
             for (int y = 0; y < kCaptureHeight; ++y) {
                 for (int x = 0; x < kCaptureWidth; ++x) {
-                    pixels[std::size_t(y) * kCaptureWidth + x] =
+                    pixels[static_cast<std::size_t>(y) * kCaptureWidth + x] =
                         static_cast<std::uint8_t>((x + n) / 16 + (y * y + n * 3) / 512);
                 }
             }

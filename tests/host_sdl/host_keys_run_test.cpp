@@ -341,10 +341,10 @@ TEST_F(RealHostKeys, ARecordingThatFillsItsDiskKeepsWhatWasWritten) {
     EXPECT_EQ(video.audioCodec, "flac");
     EXPECT_GT(video.frameCount, 2u);
     ASSERT_EQ(video.frames.size(), 1u);
-    EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
+    EXPECT_EQ(video.frames[0].size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
     // The sound reaches about as far as the pictures: a sound frame of the file apart.
     const double pictureSeconds = video.frameCount * 1001.0 / 60000;
-    const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+    const double soundSeconds = static_cast<double>(video.samples.size()) / 2 / 44100;
     EXPECT_NEAR(soundSeconds, pictureSeconds, 0.15);
 }
 

@@ -67,8 +67,9 @@ double statedSeconds(const fs::path& file) {
     if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) {
         return -2;
     }
-    const double seconds =
-        format->duration == AV_NOPTS_VALUE ? -1 : double(format->duration) / AV_TIME_BASE;
+    const double seconds = format->duration == AV_NOPTS_VALUE
+                               ? -1
+                               : static_cast<double>(format->duration) / AV_TIME_BASE;
     avformat_close_input(&format);
     return seconds;
 }
@@ -236,7 +237,7 @@ TEST_P(VideoWriterOnAFullDisk, KeepsARecordingUpToItsLastWholeFrames) {
         EXPECT_NEAR(statedSeconds(file), video.frameCount * 1001.0 / 60000, 0.002);
         // The sound as given, up to about where the pictures end (a FLAC frame apart).
         const double pictureSeconds = video.frameCount * 1001.0 / 60000;
-        const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+        const double soundSeconds = static_cast<double>(video.samples.size()) / 2 / 44100;
         EXPECT_NEAR(soundSeconds, pictureSeconds, 0.15);
         bool soundSame = true;
         for (std::size_t j = 0; soundSame && j < video.samples.size(); ++j) {
