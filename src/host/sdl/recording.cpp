@@ -18,7 +18,6 @@
 #include "host/sdl/capture_folder.h"
 #include "host/sdl/video_plugin.h"
 #include "host/sdl/window_status.h"
-#include "host/shared/spsc_ring.h"
 #include "pc/host_hooks.h"
 #include "pc/timer.h"
 
@@ -32,15 +31,6 @@ constexpr std::uint32_t kBacklogDivisor = 10;
 // place beside the pictures.
 constexpr std::uint32_t kToleratedGapSeconds = 2;
 
-// The sound the audio thread played, on its way to the ticks. The audio thread only pushes; once
-// a push does not fit, it pushes nothing more and counts what it drops, so the dropped sound is
-// all newer than what the ring holds, until the main flow has taken both.
-struct SoundPath {
-    explicit SoundPath(std::size_t bytes) : ring(bytes) {}
-    SpscRing<std::uint8_t> ring;
-    std::atomic<std::size_t> droppedBytes{0};
-};
-
 struct Recording {
     std::unique_ptr<VideoOutput> writer;
     std::string file;
@@ -48,13 +38,13 @@ struct Recording {
     std::size_t frameBytes = 0;
     std::uint64_t ticks = 0;
     std::vector<std::uint8_t> tickSound;
-    std::unique_ptr<SoundPath> soundPath;
+    std::unique_ptr<RecordingSound> soundPath;
     std::vector<std::uint8_t> backlog; // the main flow's: drained from the ring, not yet a tick's
 };
 
 std::unique_ptr<Recording> recording;
-std::atomic<SoundPath*> taking{nullptr}; // where the audio thread puts what it plays
-std::string lastError;                   // why the last recording ended early
+std::atomic<RecordingSound*> taking{nullptr}; // where the audio thread puts what it plays
+std::string lastError;                        // why the last recording ended early
 bool exitRoutineSet = false;
 
 // The ring for the format: the longest gap between ticks, and what the output is given ahead.
@@ -117,7 +107,8 @@ void start() {
         recording->frameBytes =
             std::size_t{recording->sound->channels} * (recording->sound->bitsPerSample / 8);
         const std::size_t ringBytes = soundRingBytes(*recording->sound, recording->frameBytes);
-        recording->soundPath = std::make_unique<SoundPath>(ringBytes);
+        recording->soundPath = std::make_unique<RecordingSound>(
+            ringBytes, recording->frameBytes, recording->sound->bitsPerSample == 8 ? 0x80 : 0x00);
         // What a tick leaves, the ring's whole, and silence for what it dropped.
         recording->backlog.reserve(2 * ringBytes);
     }
@@ -134,32 +125,13 @@ void start() {
     windowStatusChanged();
 }
 
-// What the audio thread played since the last tick, onto the backlog; what it dropped as
-// silence after it, as much of it as could still be kept.
-void drainSound(Recording& r, std::size_t keepFrames) {
-    SoundPath& path = *r.soundPath;
-    // Counted before the ring is read: while it is above 0 the audio thread adds nothing to the
-    // ring, so all of the ring comes before what was dropped.
-    const bool dropping = path.droppedBytes.load(std::memory_order_acquire) > 0;
-    const std::size_t waiting = path.ring.size();
-    const std::size_t had = r.backlog.size();
-    r.backlog.resize(had + waiting);
-    path.ring.pop(r.backlog.data() + had, waiting);
-    if (dropping) {
-        const std::size_t dropped = path.droppedBytes.exchange(0, std::memory_order_acq_rel);
-        // Beyond keepFrames of it, the ticks drop it anyway.
-        const std::size_t silence = std::min(dropped / r.frameBytes, keepFrames) * r.frameBytes;
-        r.backlog.resize(r.backlog.size() + silence, r.sound->bitsPerSample == 8 ? 0x80 : 0x00);
-    }
-}
-
 // The tick's sound from what the output played, silence where it has not played enough.
 void takeTickSound(Recording& r) {
     const AudioFormat& format = *r.sound;
     const std::size_t frames = recordingTickFrames(r.ticks, format.rateHz);
     r.tickSound.assign(frames * r.frameBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
     const std::size_t limit = audioOutputAheadFrames() + format.rateHz / kBacklogDivisor;
-    drainSound(r, frames + limit);
+    r.soundPath->drain(r.backlog, frames + limit);
     std::vector<std::uint8_t>& backlog = r.backlog;
     const std::size_t drop = recordingFramesToDrop(backlog.size() / r.frameBytes, frames, limit);
     backlog.erase(backlog.begin(),
@@ -232,19 +204,39 @@ void recordingOutputDiscarded() {
     if (recording == nullptr || recording->soundPath == nullptr) {
         return;
     }
-    SoundPath& path = *recording->soundPath;
-    path.ring.discard(path.ring.size());
-    path.droppedBytes.store(0);
+    recording->soundPath->discard();
     recording->backlog.clear();
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
-    SoundPath* path = taking.load(std::memory_order_acquire);
-    if (path == nullptr) {
+    if (RecordingSound* sound = taking.load(std::memory_order_acquire); sound != nullptr) {
+        sound->take(bytes, count);
+    }
+}
+
+void RecordingSound::take(const std::uint8_t* bytes, std::size_t count) {
+    if (droppedBytes_.load(std::memory_order_relaxed) == 0 && ring_.push(bytes, count)) {
         return;
     }
-    if (path->droppedBytes.load(std::memory_order_relaxed) == 0 && path->ring.push(bytes, count)) {
-        return;
+    droppedBytes_.fetch_add(count, std::memory_order_release);
+}
+
+void RecordingSound::drain(std::vector<std::uint8_t>& backlog, std::size_t keepFrames) {
+    // Looked at before the ring is read: while it is above 0 the audio thread adds nothing to
+    // the ring, so all of the ring comes before what was dropped.
+    const bool dropping = droppedBytes_.load(std::memory_order_acquire) > 0;
+    const std::size_t waiting = ring_.size();
+    const std::size_t had = backlog.size();
+    backlog.resize(had + waiting);
+    ring_.pop(backlog.data() + had, waiting);
+    if (dropping) {
+        const std::size_t dropped = droppedBytes_.exchange(0, std::memory_order_acq_rel);
+        backlog.resize(backlog.size() + std::min(dropped / frameBytes_, keepFrames) * frameBytes_,
+                       silence_);
     }
-    path->droppedBytes.fetch_add(count, std::memory_order_release);
+}
+
+void RecordingSound::discard() {
+    ring_.discard(ring_.size());
+    droppedBytes_.store(0);
 }
