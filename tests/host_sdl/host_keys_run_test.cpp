@@ -2,6 +2,9 @@
 // window shows it, Pause stands the run still and goes on, and the program sees none of them.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 
@@ -143,6 +146,16 @@ bool maps(pid_t pid, const std::string& part) {
 
 constexpr const char* kVideoLibraries[] = {"libavcodec", "libavformat", "libavutil"};
 
+int threadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
 std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
     std::vector<std::uint8_t> bytes;
     if (png.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
@@ -255,11 +268,13 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     for (const char* library : kVideoLibraries) {
         EXPECT_FALSE(maps(run_.pid(), library)) << library << " before any recording";
     }
+    const int threadsBefore = threadsOf(run_.pid());
     xdotool("key ctrl+shift+F5");
     EXPECT_TRUE(titleBecomes("Vortelix - recording"));
     for (const char* library : kVideoLibraries) {
         EXPECT_TRUE(maps(run_.pid(), library)) << library << " while recording";
     }
+    EXPECT_LE(threadsOf(run_.pid()), threadsBefore + 3) << "threads while recording";
     EXPECT_TRUE(maps(run_.pid(), "/vortelix-video.so"));
     std::this_thread::sleep_for(3s);
     xdotool("key ctrl+shift+F5");
@@ -268,6 +283,12 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(titleBecomes("Vortelix"));
+    // Stopped, the recording gives back FFmpeg and its encoder's thread.
+    for (const char* library : kVideoLibraries) {
+        EXPECT_FALSE(maps(run_.pid(), library)) << library << " after the recording";
+    }
+    EXPECT_FALSE(maps(run_.pid(), "/vortelix-video.so"));
+    EXPECT_LE(threadsOf(run_.pid()), threadsBefore) << "threads after the recording";
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
     ASSERT_TRUE(exit.has_value());
@@ -290,6 +311,60 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     ASSERT_EQ(video.frames.size(), 1u);
     EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_FALSE(fs::exists(pictures_ / "Vortelix" / "vortelix-0002.mkv"));
+}
+
+// A recording that fills its disk ends there: its file keeps the frames and the sound that were
+// written whole, and the window's title and stderr name the file and the reason.
+TEST_F(RealHostKeys, ARecordingThatFillsItsDiskKeepsWhatWasWritten) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    }
+    fs::create_directories(pictures_);
+    if (mount("tmpfs", pictures_.c_str(), "tmpfs", 0, "size=3m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{pictures_};
+    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
+                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
+    window_ = waitForVortelixWindow(server_.display(), 60s);
+    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key ctrl+shift+F5");
+    const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
+    const std::string said = "cannot write " + file.string() +
+                             ": No space left on device; the recording is kept up to there";
+    bool titled = false;
+    for (auto waited = 0ms; !titled && waited < 60s; waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
+        titled = title() == "Vortelix - " + said;
+    }
+    EXPECT_TRUE(titled) << title();
+    ASSERT_TRUE(run_.signal(SIGTERM));
+    const std::optional<ChildExit> exit = run_.wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    const std::string err = readWholeFile(disk_->path() / "stderr.txt");
+    EXPECT_EQ(exit->status, 0) << err;
+    EXPECT_NE(err.find("vortelix: " + said + "\n"), std::string::npos) << err;
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{file.filename().string()});
+    const DecodedVideo video = decodeVideo(file, {1});
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_EQ(video.audioCodec, "flac");
+    EXPECT_GT(video.frameCount, 2u);
+    ASSERT_EQ(video.frames.size(), 1u);
+    EXPECT_EQ(video.frames[0].size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+    // The sound reaches about as far as the pictures: a sound frame of the file apart.
+    const double pictureSeconds = video.frameCount * 1001.0 / 60000;
+    const double soundSeconds = static_cast<double>(video.samples.size()) / 2 / 44100;
+    EXPECT_NEAR(soundSeconds, pictureSeconds, 0.15);
 }
 
 // The program in a folder of its own: the video plugin is taken from where an install puts it,

@@ -94,7 +94,7 @@ TEST(VideoPlugin, TheRealPluginWritesARecording) {
         EXPECT_EQ(error.message, "");
         EXPECT_FALSE(error.missing);
         const fs::path file = root / name;
-        ASSERT_TRUE(output->open(file.string(), 1)) << output->error();
+        ASSERT_TRUE(output->open(file.string(), 1, VideoJob::Recording)) << output->error();
         ASSERT_TRUE(output->startTracks(AudioFormat{22050, 1, 16})) << output->error();
         for (const std::uint8_t shade : {7, 9, 9}) {
             std::fill(pixels.begin(), pixels.end(), shade);

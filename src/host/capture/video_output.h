@@ -17,14 +17,19 @@ constexpr int kVideoRateNumerator = 60000;
 constexpr int kVideoRateDenominator = 1001;
 constexpr int kMaxVideoScale = 8;
 
+// What a file is for. An export codes as fast as the machine goes, on as many encoders as fit a
+// memory budget; a recording of the window keeps pace with it on one encoder thread, and when a
+// write fails it keeps what is whole in the file.
+enum class VideoJob { Export, Recording };
+
 class VideoOutput {
   public:
     virtual ~VideoOutput() = default; // an unfinished file is removed
 
     // Opens path by the output rule (files/output_file.h: a temporary beside a file, a FIFO or
     // device written into), for frames scaled by scale (1 to kMaxVideoScale, nearest
-    // neighbour). False with error() set when it cannot.
-    virtual bool open(const std::string& path, int scale) = 0;
+    // neighbour), with the encoders job takes. False with error() set when it cannot.
+    virtual bool open(const std::string& path, int scale, VideoJob job) = 0;
     // Before the first frame: the tracks, with a sound track in audio's rate and channels when
     // audio is given. False with error() set.
     virtual bool startTracks(std::optional<AudioFormat> audio) = 0;
@@ -38,7 +43,8 @@ class VideoOutput {
                           const std::uint8_t* samples, std::size_t sampleFrames) = 0;
     // Flushes the encoders, finishes the file (with a video track alone when no track was
     // started) and gives it its name. False with error() set; then nothing is left under either
-    // name.
+    // name, but for a recording whose write failed: its file ends after the last frames whole
+    // in it, with their sound, and has its name.
     virtual bool finish() = 0;
     // Removes the temporary file; nothing is left.
     virtual void abandon() = 0;

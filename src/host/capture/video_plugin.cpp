@@ -9,16 +9,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The plugins loaded, by file. They are never unloaded: a writer's code, and the threads of
-// FFmpeg's encoders, live in them until the run ends (a recording is finished at exit).
-std::map<std::string, VideoPluginEntry> loadedPlugins;
+struct LoadedPlugin {
+    void* module;
+    VideoPluginEntry entry;
+};
+// The plugins loaded, by file, until videoPluginsRelease: a writer's code, and the threads of
+// FFmpeg's encoders, live in them.
+std::map<std::string, LoadedPlugin> loadedPlugins;
 // The plugin's temporaries go in this program's registry, which its signal handlers empty.
 const InterruptedOutputsCalls temporaries = interruptedOutputsCalls();
 
 // The plugin's entry point, the plugin loaded as needed; null with error set.
 VideoPluginEntry pluginEntry(const fs::path& file, VideoPluginError& error) {
     if (const auto found = loadedPlugins.find(file.string()); found != loadedPlugins.end()) {
-        return found->second;
+        return found->second.entry;
     }
     std::error_code failed;
     if (!fs::is_regular_file(file, failed)) {
@@ -52,7 +56,7 @@ VideoPluginEntry pluginEntry(const fs::path& file, VideoPluginError& error) {
                         " is from another build of vortelix";
         return nullptr;
     }
-    loadedPlugins.emplace(file.string(), entry);
+    loadedPlugins.emplace(file.string(), LoadedPlugin{module, entry});
     return entry;
 }
 
@@ -88,4 +92,11 @@ std::unique_ptr<VideoOutput> videoOutputNew(VideoPluginError& error) {
     }
     return videoPluginOutput(videoPluginFileFor(program.parent_path(), VORTELIX_PLUGIN_FROM_BIN),
                              error);
+}
+
+void videoPluginsRelease() {
+    for (const auto& [file, plugin] : loadedPlugins) {
+        dlclose(plugin.module);
+    }
+    loadedPlugins.clear();
 }

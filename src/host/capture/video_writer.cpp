@@ -7,11 +7,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +22,7 @@ extern "C" {
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,11 +31,21 @@ extern "C" {
 
 namespace {
 
-constexpr int kVideoSlices = 4;
-constexpr int kMaxEncoderThreads = 8;
+constexpr int kVideoSlices = 6;
+constexpr int kMaxLanes = 8;
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
 // What FFmpeg's own file output buffers at once.
 constexpr int kFileIoBufferBytes = 32768;
+// What the lanes of an export may hold together: two lanes at 1x.
+constexpr std::size_t kExportLaneBudget = std::size_t{110} << 20;
+// An FFV1 encoder's packet buffer, made for the worst case and written through: 148 bytes a
+// pixel, with its slice states (a few MB, whatever the size) beside it.
+constexpr std::size_t kEncoderBytesPerPixel = 148;
+constexpr std::size_t kEncoderStateBytes = std::size_t{4} << 20;
+// A cluster of the file is held until it is whole; smaller ones hold less, and a recording whose
+// write fails keeps all but the last second.
+constexpr int kClusterMilliseconds = 1000;
+constexpr int kClusterBytes = 1 << 19;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -96,7 +109,7 @@ class VideoLane {
     }
 
     // 0, or FFmpeg's error.
-    int open(int scale, bool globalHeader) {
+    int open(int scale, int threads, bool globalHeader) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
         if (codec == nullptr) {
             return AVERROR_ENCODER_NOT_FOUND;
@@ -111,7 +124,9 @@ class VideoLane {
         context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
         context->level = 3; // a checksum in every slice
         context->gop_size = 1;
-        context->thread_count = 1;
+        // Slices are coded apart whatever the threads: the same bytes on one or on four.
+        context->thread_count = threads;
+        context->thread_type = FF_THREAD_SLICE;
         context->flags |= AV_CODEC_FLAG_BITEXACT;
         if (globalHeader) {
             context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -123,13 +138,15 @@ class VideoLane {
         if (opened < 0) {
             return opened;
         }
-        picture_.reset(av_frame_alloc());
-        picture_->format = context->pix_fmt;
-        picture_->width = context->width;
-        picture_->height = context->height;
-        const int buffered = av_frame_get_buffer(picture_.get(), 0);
-        if (buffered < 0) {
-            return buffered;
+        for (FramePointer& picture : pictures_) {
+            picture.reset(av_frame_alloc());
+            picture->format = context->pix_fmt;
+            picture->width = context->width;
+            picture->height = context->height;
+            const int buffered = av_frame_get_buffer(picture.get(), 0);
+            if (buffered < 0) {
+                return buffered;
+            }
         }
         thread_ = std::thread([this] { run(); });
         return 0;
@@ -181,13 +198,17 @@ class VideoLane {
     }
 
     int encode() {
-        const int writable = av_frame_make_writable(picture_.get());
+        // The encoder keeps the picture it was sent until the next one comes, so the lane
+        // draws into the other: neither is copied or made again.
+        AVFrame* picture = pictures_[next_].get();
+        next_ ^= 1;
+        const int writable = av_frame_make_writable(picture);
         if (writable < 0) {
             return writable;
         }
-        drawPicture(picture_.get(), scale_, pixels_.data(), palette_.data());
-        picture_->pts = pts_;
-        const int sent = avcodec_send_frame(context_.get(), picture_.get());
+        drawPicture(picture, scale_, pixels_.data(), palette_.data());
+        picture->pts = pts_;
+        const int sent = avcodec_send_frame(context_.get(), picture);
         if (sent < 0) {
             return sent;
         }
@@ -206,7 +227,8 @@ class VideoLane {
 
     int scale_ = 1;
     CodecPointer context_;
-    FramePointer picture_;
+    std::array<FramePointer, 2> pictures_;
+    std::size_t next_ = 0; // the lane thread's: the picture drawn next
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
@@ -219,18 +241,192 @@ class VideoLane {
     bool busy_ = false; // the main flow's own: a frame started and not yet waited for
 };
 
-int laneCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, unsigned{kMaxEncoderThreads}));
+// Matroska's elements as the muxer writes them: an ID of 1 to 4 bytes, its first byte telling
+// how many; a size of 1 to 8 bytes likewise, all ones for "unknown".
+constexpr std::uint32_t kSegmentId = 0x18538067, kInfoId = 0x1549A966, kClusterId = 0x1F43B675;
+constexpr std::uint32_t kVoidId = 0xEC, kTimestampId = 0xE7, kSimpleBlockId = 0xA3;
+
+struct Element {
+    std::uint32_t id = 0;
+    std::uint64_t size = 0;    // of the data
+    std::size_t headBytes = 0; // the ID and the size
+    bool known = true;         // the size
+};
+
+// A variable-length field at bytes[at]: its length from its first byte, its value with that
+// length's marker bit kept (an ID) or not (a size).
+bool readField(const std::vector<std::uint8_t>& bytes, std::size_t at, bool keepMarker,
+               std::uint64_t& value, std::size_t& length, bool& allOnes) {
+    if (at >= bytes.size() || bytes[at] == 0) {
+        return false;
+    }
+    length = static_cast<std::size_t>(std::countl_zero(bytes[at])) + 1;
+    if (at + length > bytes.size()) {
+        return false;
+    }
+    const unsigned first = keepMarker ? bytes[at] : bytes[at] & (0xFFu >> length);
+    value = first;
+    allOnes = first == (0xFFu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = value << 8 | bytes[at + i];
+        allOnes = allOnes && bytes[at + i] == 0xFF;
+    }
+    return true;
+}
+
+// The element heading bytes[at], or nothing when its head does not fit in them.
+std::optional<Element> readElement(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    Element element;
+    std::uint64_t id = 0;
+    std::size_t idBytes = 0, sizeBytes = 0;
+    bool unused = false, unknown = false;
+    if (!readField(bytes, at, true, id, idBytes, unused) || idBytes > 4 ||
+        !readField(bytes, at + idBytes, false, element.size, sizeBytes, unknown)) {
+        return std::nullopt;
+    }
+    element.id = static_cast<std::uint32_t>(id);
+    element.headBytes = idBytes + sizeBytes;
+    element.known = !unknown;
+    return element;
+}
+
+std::vector<std::uint8_t> readAt(int descriptor, std::int64_t at, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    const ssize_t got = ::pread(descriptor, bytes.data(), count, static_cast<off_t>(at));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::uint64_t readBigEndian(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+void writeBigEndian(std::uint8_t* bytes, std::size_t count, std::uint64_t value) {
+    for (std::size_t i = count; i-- > 0; value >>= 8) {
+        bytes[i] = static_cast<std::uint8_t>(value);
+    }
+}
+
+// The children of the element whose data is data[from, to): f(child, its data) for each, false
+// at a child that does not fit.
+template <typename F>
+bool forEachChild(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to, F f) {
+    for (std::size_t at = from; at < to;) {
+        const std::optional<Element> child = readElement(data, at);
+        if (!child || !child->known || child->size > to - at - child->headBytes) {
+            return false;
+        }
+        f(*child, at);
+        at += child->headBytes + child->size;
+    }
+    return true;
+}
+
+// A file cut after its last whole cluster, without the trailer the muxer would have written: its
+// segment gets its size and its information the duration of its pictures, written over the
+// places the muxer kept for them, so a player shows how long it is. The file keeps no cues;
+// players find its clusters by reading it. False when the file is not as the muxer writes it.
+bool markLength(int descriptor, std::int64_t headerBytes, std::int64_t fileBytes,
+                double frameMilliseconds) {
+    const std::vector<std::uint8_t> header =
+        readAt(descriptor, 0, static_cast<std::size_t>(headerBytes));
+    std::optional<Element> element = readElement(header, 0); // the EBML header
+    const std::size_t segmentAt = element ? element->headBytes + element->size : 0;
+    element = readElement(header, segmentAt);
+    bool ok = element && element->id == kSegmentId && element->headBytes == 12 && !element->known;
+    const std::size_t segmentData = segmentAt + 12;
+    // The place kept for the duration: a Void of 11 bytes in the information.
+    std::size_t durationAt = 0;
+    ok =
+        ok &&
+        forEachChild(header, segmentData, header.size(), [&](const Element& e, std::size_t at) {
+            if (e.id == kInfoId) {
+                const std::size_t data = at + e.headBytes;
+                forEachChild(header, data, data + e.size, [&](const Element& i, std::size_t inner) {
+                    if (i.id == kVoidId && i.headBytes + i.size == 11) {
+                        durationAt = inner;
+                    }
+                });
+            }
+        });
+    // The clusters, head by head, to the last one.
+    std::int64_t lastCluster = -1;
+    std::uint64_t lastClusterBytes = 0;
+    for (std::int64_t at = headerBytes; ok && at < fileBytes;) {
+        const std::optional<Element> e = readElement(readAt(descriptor, at, 12), 0);
+        ok = e && e->known && static_cast<std::int64_t>(e->headBytes + e->size) <= fileBytes - at;
+        if (ok && e->id == kClusterId) {
+            lastCluster = at;
+            lastClusterBytes = e->headBytes + e->size;
+        }
+        at += ok ? static_cast<std::int64_t>(e->headBytes + e->size) : 0;
+    }
+    // Its latest picture: track 1's blocks, timed from the cluster's own timestamp.
+    std::int64_t lastPicture = -1;
+    if (ok && lastCluster >= 0) {
+        const std::vector<std::uint8_t> cluster =
+            readAt(descriptor, lastCluster, static_cast<std::size_t>(lastClusterBytes));
+        const std::optional<Element> c = readElement(cluster, 0);
+        std::int64_t clusterTime = 0;
+        ok = c &&
+             forEachChild(
+                 cluster, c->headBytes, cluster.size(), [&](const Element& i, std::size_t inner) {
+                     const std::uint8_t* body = cluster.data() + inner + i.headBytes;
+                     if (i.id == kTimestampId && i.size <= 8) {
+                         clusterTime = static_cast<std::int64_t>(readBigEndian(body, i.size));
+                     } else if (i.id == kSimpleBlockId && i.size >= 4 && body[0] == 0x81) {
+                         const auto relative =
+                             static_cast<std::int16_t>(readBigEndian(body + 1, 2));
+                         lastPicture = std::max(lastPicture, clusterTime + relative);
+                     }
+                 });
+    }
+    ok = ok && durationAt != 0 && lastPicture >= 0;
+    if (ok) {
+        std::uint8_t size[8] = {};
+        writeBigEndian(size, 8, static_cast<std::uint64_t>(fileBytes) - segmentData);
+        size[0] = 0x01; // eight bytes long, as the muxer left it
+        std::uint8_t duration[11] = {0x44, 0x89, 0x88};
+        const double milliseconds = static_cast<double>(lastPicture) + frameMilliseconds;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &milliseconds, sizeof bits);
+        writeBigEndian(duration + 3, 8, bits);
+        ok = ::pwrite(descriptor, size, sizeof size, static_cast<off_t>(segmentAt + 4)) == 8 &&
+             ::pwrite(descriptor, duration, sizeof duration, static_cast<off_t>(durationAt)) == 11;
+    }
+    return ok;
 }
 
 } // namespace
+
+VideoLanePlan videoLanePlan(int scale, VideoJob job, unsigned cores) {
+    const std::size_t pixels = kCapturePixels * static_cast<std::size_t>(scale) * scale;
+    VideoLanePlan plan;
+    plan.laneBytes = pixels * (kEncoderBytesPerPixel + 2 * sizeof(std::uint32_t)) +
+                     kEncoderStateBytes + kCapturePixels + 768;
+    if (job == VideoJob::Export) {
+        const auto fit = static_cast<int>(kExportLaneBudget / plan.laneBytes);
+        plan.lanes = std::clamp(fit, 1, std::clamp(static_cast<int>(cores), 1, kMaxLanes));
+        plan.threadsPerLane = std::clamp(static_cast<int>(cores) / plan.lanes, 1, kVideoSlices);
+    }
+    plan.boundBytes = plan.laneBytes * static_cast<std::size_t>(plan.lanes);
+    return plan;
+}
 
 struct VideoWriter::State {
     std::string path;
     OutputFile output; // where the bytes go, under the output rule
     std::string error;
     int scale = 1;
+    VideoJob job = VideoJob::Export;
+    // The file's bytes up to the end of its header and up to the end of the last cluster the
+    // muxer handed over and the file took whole.
+    std::int64_t headerBytes = 0;
+    std::int64_t wholeBytes = 0;
     AVFormatContext* format = nullptr;
     std::vector<std::unique_ptr<VideoLane>> lanes;
     // The frames given and not yet in the file, in order: a lane's, or a repeat (lane -1).
@@ -338,6 +534,25 @@ struct VideoWriter::State {
         if (format->pb->error < 0) {
             return fail("cannot write " + path, format->pb->error);
         }
+        // Every packet muxed is flushed: the file holds all it was given.
+        wholeBytes = avio_tell(format->pb);
+        return true;
+    }
+
+    // A recording whose write failed: the file closed and cut back to what it took whole, which
+    // ends with a cluster the muxer finished. False when that is no more than the header.
+    bool keepWhatIsWhole() {
+        if (job != VideoJob::Recording || format == nullptr || format->pb == nullptr ||
+            wholeBytes <= headerBytes) {
+            return false;
+        }
+        closeFileIo(); // its last flush fails too, or is cut off here
+        if (!output.replaces() || ::ftruncate(output.fd(), wholeBytes) != 0) {
+            return false;
+        }
+        // Without them the file still plays; a player just cannot tell its length.
+        markLength(output.fd(), headerBytes, wholeBytes,
+                   1000.0 * kVideoRateDenominator / kVideoRateNumerator);
         return true;
     }
 
@@ -351,9 +566,11 @@ struct VideoWriter::State {
 
     bool openVideo() {
         const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-        for (int i = laneCount(); i > 0; --i) {
+        const VideoLanePlan plan = videoLanePlan(scale, job, std::thread::hardware_concurrency());
+        for (int i = plan.lanes; i > 0; --i) {
             lanes.push_back(std::make_unique<VideoLane>());
-            if (const int opened = lanes.back()->open(scale, globalHeader); opened < 0) {
+            if (const int opened = lanes.back()->open(scale, plan.threadsPerLane, globalHeader);
+                opened < 0) {
                 return fail("cannot start the FFV1 encoder", opened);
             }
         }
@@ -539,11 +756,12 @@ std::uint64_t VideoWriter::framesWritten() const {
     return state_ != nullptr ? state_->frames : 0;
 }
 
-bool VideoWriter::open(const std::string& path, int scale) {
+bool VideoWriter::open(const std::string& path, int scale, VideoJob job) {
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.path = path;
     s.scale = scale;
+    s.job = job;
     if (scale < 1 || scale > kMaxVideoScale) {
         return s.fail("the scale must be 1 to " + std::to_string(kMaxVideoScale));
     }
@@ -585,10 +803,20 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
     }
     // Same run, same bytes: no random track identities, no library versions in the file.
     s.format->flags |= AVFMT_FLAG_BITEXACT;
-    const int header = avformat_write_header(s.format, nullptr);
+    s.format->flush_packets = 1;
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "cluster_time_limit", kClusterMilliseconds, 0);
+    av_dict_set_int(&options, "cluster_size_limit", kClusterBytes, 0);
+    const int header = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
     if (header < 0) {
         return s.fail("cannot write " + path, header);
     }
+    avio_flush(s.format->pb);
+    if (s.format->pb->error < 0) {
+        return s.fail("cannot write " + path, s.format->pb->error);
+    }
+    s.headerBytes = s.wholeBytes = avio_tell(s.format->pb);
     s.headerWritten = true;
     return true;
 }
@@ -641,14 +869,16 @@ bool VideoWriter::finish() {
         }
         s.closeFileIo();
     }
-    if (ok) {
+    // A recording whose write failed keeps what it took whole, under its name.
+    bool named = ok || s.keepWhatIsWhole();
+    if (named) {
         if (const OutputResult committed = s.output.commit(); !committed) {
-            ok = s.fail("cannot write " + s.path + ": " + committed.reason);
+            named = s.fail("cannot write " + s.path + ": " + committed.reason);
         }
     }
     s.close();
     s.headerWritten = false;
-    return ok;
+    return ok && named;
 }
 
 void VideoWriter::abandon() {

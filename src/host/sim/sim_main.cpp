@@ -258,7 +258,7 @@ void simMain(int argc, char** argv, void (*program)()) {
             std::fprintf(stderr, "vortelix-sim: %s\n", pluginError.message.c_str());
             processExit(kVideoFailureStatus);
         }
-        if (!sim.video->open(sim.options.videoFile, sim.options.videoScale)) {
+        if (!sim.video->open(sim.options.videoFile, sim.options.videoScale, VideoJob::Export)) {
             simVideoFail();
         }
         static ProgressLine progress;

@@ -1,11 +1,12 @@
 #include "host/sdl/capture/recording.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "host/capture/video_plugin.h"
 #include "host/sdl/audio/audio_output.h"
 #include "host/shared/capture_folder.h"
+#include "pc/host_hooks.h"
 #include "pc/timer.h"
 
 namespace {
@@ -23,8 +25,10 @@ namespace {
 // Beyond what the output is given ahead at once, about a tenth of a second of sound may wait;
 // more, and the sound runs ahead of the pictures.
 constexpr std::uint32_t kBacklogDivisor = 10;
-// While no tick comes (text mode) the output plays on; no more than this waits.
-constexpr std::size_t kMaxBacklogBytes = 1u << 20;
+// The longest the main flow may go without a tick before the audio thread has to drop what it
+// plays (text mode has no ticks): what is dropped counts as silence, so the sound keeps its
+// place beside the pictures.
+constexpr std::uint32_t kToleratedGapSeconds = 2;
 
 struct Recording {
     std::unique_ptr<VideoOutput> writer;
@@ -33,28 +37,55 @@ struct Recording {
     std::size_t frameBytes = 0;
     std::uint64_t ticks = 0;
     std::vector<std::uint8_t> tickSound;
+    std::unique_ptr<RecordingSound> soundPath;
+    std::vector<std::uint8_t> backlog; // the main flow's: drained from the ring, not yet a tick's
 };
 
 std::unique_ptr<Recording> recording;
-std::atomic<bool> taking{false}; // the audio thread keeps what it plays
-std::mutex soundMutex;
-std::vector<std::uint8_t> soundBacklog; // guarded by soundMutex
+std::atomic<RecordingSound*> taking{nullptr}; // where the audio thread puts what it plays
 bool exitRoutineSet = false;
-// What the title adds after a recording key that could not be done; the next press clears it.
+// What the title adds after a recording that ended early or a key that could not start one; the
+// next press clears it.
 std::string notice;
 
-void stopTaking() {
-    taking.store(false);
-    const std::lock_guard lock(soundMutex);
-    soundBacklog.clear();
+// The ring for the format: the longest gap between ticks, and what the output is given ahead.
+std::size_t soundRingBytes(const AudioFormat& format, std::size_t frameBytes) {
+    return (std::size_t{format.rateHz} * kToleratedGapSeconds + audioOutputAheadFrames()) *
+           frameBytes;
 }
 
+// Once the audio lock is let go, no fill is in the ring: it can go.
+void stopTaking() {
+    hostAudioLock();
+    taking.store(nullptr);
+    hostAudioUnlock();
+    if (recording != nullptr) {
+        recording->soundPath.reset();
+    }
+}
+
+// The encoders' buffers are large and go back to the system with the writer, FFmpeg's code with
+// its plugin; what the allocator keeps of the freed goes too, so a run that recorded once costs
+// what it did before.
+void endRecording() {
+    recording.reset();
+    videoPluginsRelease();
+    malloc_trim(0);
+}
+
+// A write failed, or the file could not be made: what was whole in it stays, under its name.
 void failed() {
-    std::fprintf(stderr, "vortelix: %s\n", recording->writer->error().c_str());
     stopTaking();
-    const std::string file = recording->file;
-    recording.reset(); // the writer removes what it wrote
-    releaseCaptureFile(file);
+    recording->writer->finish();
+    std::string why = recording->writer->error();
+    releaseCaptureFile(recording->file); // the number goes back when nothing was kept
+    std::error_code none;
+    if (std::filesystem::exists(recording->file, none)) {
+        why += "; the recording is kept up to there";
+    }
+    std::fprintf(stderr, "vortelix: %s\n", why.c_str());
+    notice = why;
+    endRecording();
 }
 
 void start() {
@@ -78,8 +109,13 @@ void start() {
     recording->sound = audioOutputFormat();
     if (recording->sound) {
         recording->frameBytes = recording->sound->frameBytes();
+        const std::size_t ringBytes = soundRingBytes(*recording->sound, recording->frameBytes);
+        recording->soundPath = std::make_unique<RecordingSound>(
+            ringBytes, recording->frameBytes, recording->sound->bitsPerSample == 8 ? 0x80 : 0x00);
+        // What a tick leaves, the ring's whole, and silence for what it dropped.
+        recording->backlog.reserve(2 * ringBytes);
     }
-    if (!recording->writer->open(recording->file, 1) ||
+    if (!recording->writer->open(recording->file, 1, VideoJob::Recording) ||
         !recording->writer->startTracks(recording->sound)) {
         failed();
         return;
@@ -89,11 +125,7 @@ void start() {
         std::atexit(recordingStop); // a run that ends while recording keeps its file
         audioSetTap({recordingTakeSound, recordingOutputDiscarded});
     }
-    {
-        const std::lock_guard lock(soundMutex);
-        soundBacklog.clear();
-    }
-    taking.store(recording->sound.has_value());
+    taking.store(recording->soundPath.get());
 }
 
 // The tick's sound from what the output played, silence where it has not played enough.
@@ -101,17 +133,16 @@ void takeTickSound(Recording& r) {
     const AudioFormat& format = *r.sound;
     const std::size_t frames = recordingTickFrames(r.ticks, format.rateHz);
     r.tickSound.assign(frames * r.frameBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
-    const std::lock_guard lock(soundMutex);
-    const std::size_t drop =
-        recordingFramesToDrop(soundBacklog.size() / r.frameBytes, frames,
-                              audioOutputAheadFrames() + format.rateHz / kBacklogDivisor);
-    soundBacklog.erase(soundBacklog.begin(),
-                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
-    const std::size_t bytes = std::min(soundBacklog.size(), r.tickSound.size());
-    std::copy(soundBacklog.begin(), soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes),
+    const std::size_t limit = audioOutputAheadFrames() + format.rateHz / kBacklogDivisor;
+    r.soundPath->drain(r.backlog, frames + limit);
+    std::vector<std::uint8_t>& backlog = r.backlog;
+    const std::size_t drop = recordingFramesToDrop(backlog.size() / r.frameBytes, frames, limit);
+    backlog.erase(backlog.begin(),
+                  backlog.begin() + static_cast<std::ptrdiff_t>(drop * r.frameBytes));
+    const std::size_t bytes = std::min(backlog.size(), r.tickSound.size());
+    std::copy(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(bytes),
               r.tickSound.begin());
-    soundBacklog.erase(soundBacklog.begin(),
-                       soundBacklog.begin() + static_cast<std::ptrdiff_t>(bytes));
+    backlog.erase(backlog.begin(), backlog.begin() + static_cast<std::ptrdiff_t>(bytes));
 }
 
 } // namespace
@@ -169,21 +200,47 @@ void recordingStop() {
         failed();
         return;
     }
-    recording.reset();
+    endRecording();
 }
 
+// With the fill held off by the caller: the ring and the drop count are the main flow's alone.
 void recordingOutputDiscarded() {
-    const std::lock_guard lock(soundMutex);
-    soundBacklog.clear();
+    if (recording == nullptr || recording->soundPath == nullptr) {
+        return;
+    }
+    recording->soundPath->discard();
+    recording->backlog.clear();
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
-    if (!taking.load()) {
+    if (RecordingSound* sound = taking.load(std::memory_order_acquire); sound != nullptr) {
+        sound->take(bytes, count);
+    }
+}
+
+void RecordingSound::take(const std::uint8_t* bytes, std::size_t count) {
+    if (droppedBytes_.load(std::memory_order_relaxed) == 0 && ring_.push(bytes, count)) {
         return;
     }
-    const std::lock_guard lock(soundMutex);
-    if (soundBacklog.size() + count > kMaxBacklogBytes) {
-        soundBacklog.clear();
+    droppedBytes_.fetch_add(count, std::memory_order_release);
+}
+
+void RecordingSound::drain(std::vector<std::uint8_t>& backlog, std::size_t keepFrames) {
+    // Looked at before the ring is read: while it is above 0 the audio thread adds nothing to
+    // the ring, so all of the ring comes before what was dropped.
+    const bool dropping = droppedBytes_.load(std::memory_order_acquire) > 0;
+    const std::size_t waiting = ring_.size();
+    const std::size_t had = backlog.size();
+    backlog.resize(had + waiting);
+    ring_.pop(backlog.data() + had, waiting);
+    if (dropping) {
+        const std::size_t dropped = droppedBytes_.exchange(0, std::memory_order_acq_rel);
+        backlog.resize(backlog.size() + std::min(dropped / frameBytes_, keepFrames) * frameBytes_,
+                       silence_);
     }
-    soundBacklog.insert(soundBacklog.end(), bytes, bytes + count);
+}
+
+void RecordingSound::discard() {
+    ring_.discard(ring_.size());
+    droppedBytes_.store(0);
 }
