@@ -34,8 +34,9 @@ Canvas drawButton(Typeface* face, const std::string& label, bool pressed, Rgb ba
         float gx = shapeDistance(px + 0.5f, py, 1) - shapeDistance(px - 0.5f, py, 1);
         float gy = shapeDistance(px, py + 0.5f, 1) - shapeDistance(px, py - 0.5f, 1);
         float facing = -(gx + gy) * 0.7071f;
-        if (pressed)
+        if (pressed) {
             facing = -facing;
+        }
         return mix(dark, light, std::clamp(0.5f + facing * 0.75f, 0.0f, 1.0f));
     });
 
@@ -81,21 +82,25 @@ std::vector<NamedPicture> drawButtons(const Typefaces& faces, ColourTable& main)
     std::vector<NamedPicture> out;
     std::vector<Canvas> canvases;
     std::vector<Rgb> upSamples, downSamples;
-    for (int key = 1; key <= 12; ++key)
+    for (int key = 1; key <= 12; ++key) {
         for (int pressed = 0; pressed < 2; ++pressed) {
             Canvas c = drawButton(faces.text, "F" + std::to_string(key), pressed == 1, backdrop);
-            for (Rgb p : c.pixels)
+            for (Rgb p : c.pixels) {
                 (pressed ? downSamples : upSamples).push_back(p);
+            }
             canvases.push_back(std::move(c));
         }
+    }
     std::vector<int> up = indexRange(kButtonUpFirst, kButtonUpLast);
     std::vector<int> down = indexRange(kButtonDownFirst, kButtonDownLast);
     std::vector<Rgb> fittedUp = fitColours(upSamples, static_cast<int>(up.size()));
     std::vector<Rgb> fittedDown = fitColours(downSamples, static_cast<int>(down.size()));
-    for (std::size_t i = 0; i < up.size(); ++i)
+    for (std::size_t i = 0; i < up.size(); ++i) {
         setColour(main, up[i], fittedUp[i]);
-    for (std::size_t i = 0; i < down.size(); ++i)
+    }
+    for (std::size_t i = 0; i < down.size(); ++i) {
         setColour(main, down[i], fittedDown[i]);
+    }
     up.push_back(kBackdrop);
     down.push_back(kBackdrop);
     for (std::size_t i = 0; i < canvases.size(); ++i) {
@@ -106,8 +111,9 @@ std::vector<NamedPicture> drawButtons(const Typefaces& faces, ColourTable& main)
             Rgb p = canvases[i].pixels[k];
             if (std::fabs(p.r - backdrop.r) + std::fabs(p.g - backdrop.g) +
                     std::fabs(p.b - backdrop.b) <
-                1)
+                1) {
                 forced[k] = kBackdrop;
+            }
         }
         out.push_back({"F" + std::to_string(key) + (pressed ? "DN" : "UP") + ".GFX",
                        quantise(canvases[i], main, pressed ? down : up, forced)});

@@ -16,10 +16,12 @@ constexpr int kTextDigitBase = 0xC8;
 
 // What each code shows; the texts write a-umlaut as '}' (the 7-bit Finnish habit).
 char32_t shownAs(int code) {
-    if (code == '}')
+    if (code == '}') {
         return U'\u00E4';
-    if (code >= kTextDigitBase && code < kTextDigitBase + 10)
+    }
+    if (code >= kTextDigitBase && code < kTextDigitBase + 10) {
         return static_cast<char32_t>('0' + code - kTextDigitBase);
+    }
     return static_cast<char32_t>(code);
 }
 
@@ -72,11 +74,14 @@ Picture lcdDigit(int digit, int height) {
 
 std::map<int, Picture> drawFont(const Typefaces& faces) {
     std::vector<int> codes;
-    for (int c = 0x20; c <= 0x7E; ++c)
-        if (c < '0' || c > '9')
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        if (c < '0' || c > '9') {
             codes.push_back(c);
-    for (int d = 0; d < 10; ++d)
+        }
+    }
+    for (int d = 0; d < 10; ++d) {
         codes.push_back(kTextDigitBase + d);
+    }
 
     std::map<int, MonoGlyph> mono;
     int ascent = 0, descent = 0;
@@ -89,8 +94,9 @@ std::map<int, Picture> drawFont(const Typefaces& faces) {
         mono[code] = std::move(g);
     }
     int height = ascent + descent;
-    if (height > kStripRows)
+    if (height > kStripRows) {
         throw std::runtime_error("font is taller than the scroll strip");
+    }
 
     std::map<int, Picture> font;
     for (int code : codes) {
@@ -100,19 +106,23 @@ std::map<int, Picture> drawFont(const Typefaces& faces) {
                                 : std::max(g.advance + kTracking, shiftRight + g.left + g.width);
         Picture p{width, height,
                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
-        for (int y = 0; y < g.rows; ++y)
+        for (int y = 0; y < g.rows; ++y) {
             for (int x = 0; x < g.width; ++x) {
-                if (!g.bits[static_cast<std::size_t>(y) * g.width + x])
+                if (!g.bits[static_cast<std::size_t>(y) * g.width + x]) {
                     continue;
+                }
                 int px = x + g.left + shiftRight, py = ascent - g.top + y;
-                if (px < 0 || px >= width || py < 0 || py >= height)
+                if (px < 0 || px >= width || py < 0 || py >= height) {
                     continue;
+                }
                 at(p, px, py) = static_cast<std::uint8_t>(kRampFirst + py * 9 / height);
             }
+        }
         font[code] = std::move(p);
     }
-    for (int d = 0; d < 10; ++d)
+    for (int d = 0; d < 10; ++d) {
         font['0' + d] = lcdDigit(d, height);
+    }
     return font;
 }
 
@@ -120,8 +130,9 @@ int fontTextWidth(const std::map<int, Picture>& font, const std::string& text) {
     int width = 0;
     for (unsigned char c : text) {
         auto glyph = font.find(c);
-        if (glyph != font.end())
+        if (glyph != font.end()) {
             width += glyph->second.width;
+        }
     }
     return width;
 }

@@ -45,8 +45,9 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo) {
             float x0 = side == 0 ? inkLeft - reach : inkRight - 14;
             float x1 = side == 0 ? inkLeft + 14 : inkRight + reach;
             fillShape(lines, [&](float px, float py) {
-                if (py < top || py > end)
+                if (py < top || py > end) {
                     return 1.0f;
+                }
                 // The ends are cut on the letters' slant.
                 float lx = px - style.shear * (bottom - py);
                 return std::max(x0 - lx, lx - x1);
@@ -59,10 +60,12 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo) {
         for (int y = 0; y < kHeight; ++y) {
             float overlap =
                 std::clamp(std::min(y + 1.0f, top + s.rows) - std::max<float>(y, top), 0.0f, 1.0f);
-            if (overlap <= 0)
+            if (overlap <= 0) {
                 continue;
-            for (int x = 0; x < kWidth; ++x)
+            }
+            for (int x = 0; x < kWidth; ++x) {
                 at(shape, x, y) *= 1 - overlap;
+            }
         }
     }
     Mask outline = dilate(shape, 1.4f);
@@ -90,15 +93,17 @@ Picture drawLogo(const Typefaces& faces, ColourTable& logo) {
     for (std::size_t i = 0; i < c.pixels.size(); ++i) {
         Rgb p = c.pixels[i];
         bool lit = outline.cover[i] >= 0.5f || p.r + p.g + p.b > 90;
-        if (!lit)
+        if (!lit) {
             forced[i] = kBlack;
-        else
+        } else {
             samples.push_back(p);
+        }
     }
     setColour(logo, 0, rgbHex(0x000000));
     std::vector<int> allowed = indexRange(1, 255);
     std::vector<Rgb> fitted = fitColours(samples, 255);
-    for (int i = 0; i < 255; ++i)
+    for (int i = 0; i < 255; ++i) {
         setColour(logo, i + 1, fitted[static_cast<std::size_t>(i)]);
+    }
     return quantise(c, logo, allowed, forced);
 }

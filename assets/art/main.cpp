@@ -22,8 +22,9 @@ struct DiskArt {
 };
 
 void check(bool ok, const std::string& what) {
-    if (!ok)
+    if (!ok) {
         throw std::runtime_error(what);
+    }
 }
 
 // Columns of the first and last ink pixel of a string drawn from x 0.
@@ -31,12 +32,14 @@ std::pair<int, int> inkSpan(const DiskArt& art, const std::string& text) {
     int pen = 0, first = 1 << 20, last = -1;
     for (unsigned char c : text) {
         const Picture& g = art.font.at(c);
-        for (int x = 0; x < g.width; ++x)
-            for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            for (int y = 0; y < g.height; ++y) {
                 if (g.index[static_cast<std::size_t>(y) * g.width + x] != 0) {
                     first = std::min(first, pen + x);
                     last = std::max(last, pen + x);
                 }
+            }
+        }
         pen += g.width;
     }
     return {first, last};
@@ -48,14 +51,17 @@ void checkArt(const DiskArt& art, int stripRight) {
     for (const NamedPicture& p : art.pictures) {
         long pixels = static_cast<long>(p.picture.width) * p.picture.height;
         check(pixels <= 65531, p.name + " has more than 65,531 pixels");
-        if (p.name == "KALDORA.GFX")
+        if (p.name == "KALDORA.GFX") {
             continue;
-        for (std::uint8_t v : p.picture.index)
+        }
+        for (std::uint8_t v : p.picture.index) {
             check(v < kRampFirst || v > kRampLast, p.name + " uses the rotating text colours");
+        }
     }
     int height = art.font.at('A').height;
-    for (const auto& [code, glyph] : art.font)
+    for (const auto& [code, glyph] : art.font) {
         check(glyph.height == height, "every glyph must be as tall as the others");
+    }
     // The readout figures are opaque 15-pixel cells drawn over the black band, so a label's
     // ink must stay out of them; its blank columns may lie under them.
     struct Label {
@@ -74,12 +80,13 @@ void checkArt(const DiskArt& art, int stripRight) {
     for (const Label& label : labels) {
         std::string text = label.text;
         std::pair<int, int> span = inkSpan(art, text);
-        if (text.size() > 10) // the last word of a label with a gap
+        if (text.size() > 10) { // the last word of a label with a gap
             span = inkSpan(art, text.substr(text.rfind(' ') + 1)),
             span.first += label.x + fontTextWidth(art.font, text.substr(0, text.rfind(' ') + 1)),
             span.second += label.x + fontTextWidth(art.font, text.substr(0, text.rfind(' ') + 1));
-        else
+        } else {
             span.first += label.x, span.second += label.x;
+        }
         check(span.first >= label.inkFrom && span.second <= label.inkTo,
               "label \"" + text + "\" ink at " + std::to_string(span.first) + ".." +
                   std::to_string(span.second) + " leaves " + std::to_string(label.inkFrom) + ".." +
@@ -113,9 +120,10 @@ void writeDisk(const DiskArt& art, const std::string& dir) {
     fs::create_directories(dir);
     writeTable(dir + "/MDISK.PAL", art.main);
     writeTable(dir + "/KALDORA.PAL", art.logo);
-    for (const NamedPicture& p : art.pictures)
+    for (const NamedPicture& p : art.pictures) {
         writeIndexedPng(dir + "/" + p.name + ".png", p.picture,
                         p.name == "KALDORA.GFX" ? art.logo : art.main);
+    }
     fs::create_directories(dir + "/FONT.FNT");
     for (const auto& [code, glyph] : art.font) {
         char name[8];
@@ -155,8 +163,9 @@ int main(int argc, char** argv) {
         art.pictures.push_back({"KALDORA.GFX", drawLogo(faces, art.logo)});
         int stripRight = 0;
         art.pictures.push_back({"FRAME.GFX", drawPanel(faces, art.main, &stripRight)});
-        for (NamedPicture& p : drawButtons(faces, art.main))
+        for (NamedPicture& p : drawButtons(faces, art.main)) {
             art.pictures.push_back(std::move(p));
+        }
         // The swirls keep clear of the titles' text, so the font comes first.
         art.font = drawFont(faces);
         for (NamedPicture& p : drawSwirls(art.main, ornamentKeepClear(art.font, art.pictures))) {

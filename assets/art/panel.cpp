@@ -47,7 +47,7 @@ void bevelFrame(Canvas& c, int x0, int y0, int x1, int y1, bool inset) {
 }
 
 void rivet(Canvas& c, float cx, float cy, float r) {
-    for (int y = static_cast<int>(cy - r - 2); y <= static_cast<int>(cy + r + 2); ++y)
+    for (int y = static_cast<int>(cy - r - 2); y <= static_cast<int>(cy + r + 2); ++y) {
         for (int x = static_cast<int>(cx - r - 2); x <= static_cast<int>(cx + r + 2); ++x) {
             float inside = 0, shadow = 0;
             Rgb sum{};
@@ -67,9 +67,11 @@ void rivet(Canvas& c, float cx, float cy, float r) {
             }
             Rgb& p = at(c, x, y);
             p = mix(p, rgbHex(0x0A0C10), shadow / 16 * 0.6f);
-            if (inside > 0)
+            if (inside > 0) {
                 p = mix(p, scale(sum, 1 / inside), inside / 16);
+            }
         }
+    }
 }
 
 // A groove across the panel: a dark cut with a light lip below.
@@ -83,7 +85,7 @@ void groove(Canvas& c, int y, int x0, int x1) {
 
 Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
     Canvas c = makeCanvas(kWidth, kHeight, {});
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             float t = static_cast<float>(y) / (kHeight - 1);
             Rgb base = gradient(
@@ -94,6 +96,7 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
             float n = 0.055f * streak(x, y) + 0.02f * hashNoise(x, y, 3) + sheen;
             at(c, x, y) = clampRgb(scale(base, 1 + n));
         }
+    }
     // Outer frame: a dark edge, then a raised bevel.
     for (int x = 0; x < kWidth; ++x) {
         at(c, x, 0) = rgbHex(0x05060A);
@@ -132,29 +135,37 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
         rivet(c, x, 10.5f, 3.4f);
         rivet(c, x, kHeight - 12.0f, 3.4f);
     }
-    for (float x : {kWidth * 0.25f, kWidth * 0.5f, kWidth * 0.75f})
+    for (float x : {kWidth * 0.25f, kWidth * 0.5f, kWidth * 0.75f}) {
         rivet(c, x, 9.5f, 2.6f);
+    }
 
     // The slot and the band are exact: colour 1 behind the typed text, 0 behind the readouts.
     std::vector<int> forced(c.pixels.size(), -1);
-    for (int y = kSlotTop; y <= kSlotBottom; ++y)
-        for (int x = kSlotLeft; x <= kSlotRight; ++x)
+    for (int y = kSlotTop; y <= kSlotBottom; ++y) {
+        for (int x = kSlotLeft; x <= kSlotRight; ++x) {
             forced[static_cast<std::size_t>(y) * kWidth + x] = kStripColour;
-    for (int y = kBandTop; y <= kBandBottom; ++y)
-        for (int x = kBandLeft; x <= kBandRight; ++x)
+        }
+    }
+    for (int y = kBandTop; y <= kBandBottom; ++y) {
+        for (int x = kBandLeft; x <= kBandRight; ++x) {
             forced[static_cast<std::size_t>(y) * kWidth + x] = kBlack;
+        }
+    }
     std::vector<Rgb> samples;
-    for (std::size_t i = 0; i < c.pixels.size(); ++i)
-        if (forced[i] < 0)
+    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+        if (forced[i] < 0) {
             samples.push_back(c.pixels[i]);
+        }
+    }
 
     // The least coloured entries are the greys 2..15; the rest go to the panel's own range.
     std::vector<int> allowed = indexRange(kSteelFirst, kSteelLast);
     std::vector<int> own = indexRange(kPanelFirst, kPanelLast);
     std::vector<Rgb> fitted = fitColours(samples, static_cast<int>(allowed.size() + own.size()));
     std::vector<std::size_t> order(fitted.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
+    }
     auto chroma = [&](std::size_t i) {
         Rgb f = fitted[i];
         return std::max({f.r, f.g, f.b}) - std::min({f.r, f.g, f.b});
@@ -162,17 +173,21 @@ Picture drawPanel(const Typefaces& faces, ColourTable& main, int* stripRight) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return chroma(a) < chroma(b); });
     std::vector<Rgb> greys, rest;
-    for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t k = 0; k < order.size(); ++k) {
         (k < allowed.size() ? greys : rest).push_back(fitted[order[k]]);
+    }
     auto luma = [](Rgb a, Rgb b) { return a.r + a.g + a.b < b.r + b.g + b.b; };
     std::sort(greys.begin(), greys.end(), luma);
     std::sort(rest.begin(), rest.end(), luma);
-    for (std::size_t i = 0; i < greys.size(); ++i)
+    for (std::size_t i = 0; i < greys.size(); ++i) {
         setColour(main, allowed[i], greys[i]);
-    for (std::size_t i = 0; i < rest.size(); ++i)
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
         setColour(main, own[i], rest[i]);
+    }
     allowed.insert(allowed.end(), own.begin(), own.end());
-    if (stripRight != nullptr)
+    if (stripRight != nullptr) {
         *stripRight = kPanelX + kSlotRight;
+    }
     return quantise(c, main, allowed, forced);
 }

@@ -44,12 +44,14 @@ std::vector<Rgb> fitColours(const std::vector<Rgb>& samples, int count) {
         weights.push_back(weight);
     }
     std::vector<Rgb> centres;
-    if (colours.empty())
+    if (colours.empty()) {
         return std::vector<Rgb>(static_cast<std::size_t>(count), Rgb{});
+    }
     if (static_cast<int>(colours.size()) <= count) {
         centres = colours;
-        while (static_cast<int>(centres.size()) < count)
+        while (static_cast<int>(centres.size()) < count) {
             centres.push_back(centres.back());
+        }
         return centres;
     }
     // Seeding: the most common colour, then each time the colour worst served (distance
@@ -87,9 +89,11 @@ std::vector<Rgb> fitColours(const std::vector<Rgb>& samples, int count) {
             sum[owner[i]] = add(sum[owner[i]], scale(colours[i], weights[i]));
             total[owner[i]] += weights[i];
         }
-        for (std::size_t k = 0; k < centres.size(); ++k)
-            if (total[k] > 0)
+        for (std::size_t k = 0; k < centres.size(); ++k) {
+            if (total[k] > 0) {
                 centres[k] = scale(sum[k], 1 / total[k]);
+            }
+        }
     }
     // Dark to light, so the ranges read as ramps in a palette viewer.
     std::sort(centres.begin(), centres.end(), [](Rgb a, Rgb b) {
@@ -124,8 +128,9 @@ Picture quantise(const Canvas& canvas, const ColourTable& table, const std::vect
 
 std::vector<int> indexRange(int first, int last) {
     std::vector<int> out;
-    for (int i = first; i <= last; ++i)
+    for (int i = first; i <= last; ++i) {
         out.push_back(i);
+    }
     return out;
 }
 

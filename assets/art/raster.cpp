@@ -29,72 +29,83 @@ Mask makeMask(int width, int height) {
 }
 
 float sample(const Mask& m, int x, int y) {
-    if (x < 0 || y < 0 || x >= m.width || y >= m.height)
+    if (x < 0 || y < 0 || x >= m.width || y >= m.height) {
         return 0;
+    }
     return m.cover[static_cast<std::size_t>(y) * m.width + x];
 }
 
 Rgb gradient(const std::vector<Stop>& stops, float t) {
-    if (t <= stops.front().at)
+    if (t <= stops.front().at) {
         return stops.front().colour;
-    for (std::size_t i = 1; i < stops.size(); ++i)
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i) {
         if (t <= stops[i].at) {
             float span = stops[i].at - stops[i - 1].at;
             return mix(stops[i - 1].colour, stops[i].colour,
                        span > 0 ? (t - stops[i - 1].at) / span : 1);
         }
+    }
     return stops.back().colour;
 }
 
 void paintMask(Canvas& c, const Mask& m, int dx, int dy, Rgb colour, float opacity) {
-    for (int y = 0; y < m.height; ++y)
+    for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
             float a = std::min(1.0f, m.cover[static_cast<std::size_t>(y) * m.width + x]) * opacity;
             int cx = x + dx, cy = y + dy;
-            if (a <= 0 || cx < 0 || cy < 0 || cx >= c.width || cy >= c.height)
+            if (a <= 0 || cx < 0 || cy < 0 || cx >= c.width || cy >= c.height) {
                 continue;
+            }
             Rgb& p = at(c, cx, cy);
             p = mix(p, colour, a);
         }
+    }
 }
 
 static Mask boxPass(const Mask& m, int radius, bool horizontal) {
     Mask out = makeMask(m.width, m.height);
     float norm = 1.0f / (2 * radius + 1);
-    for (int y = 0; y < m.height; ++y)
+    for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
             float sum = 0;
-            for (int k = -radius; k <= radius; ++k)
+            for (int k = -radius; k <= radius; ++k) {
                 sum += horizontal ? sample(m, x + k, y) : sample(m, x, y + k);
+            }
             at(out, x, y) = sum * norm;
         }
+    }
     return out;
 }
 
 Mask blur(const Mask& m, int radius) {
-    if (radius <= 0)
+    if (radius <= 0) {
         return m;
+    }
     int r = std::max(1, radius / 2);
     Mask out = m;
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < 3; ++pass) {
         out = boxPass(boxPass(out, r, true), r, false);
+    }
     return out;
 }
 
 Mask dilate(const Mask& m, float radius) {
     Mask out = makeMask(m.width, m.height);
     int r = static_cast<int>(std::ceil(radius));
-    for (int y = 0; y < m.height; ++y)
+    for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
             float best = 0;
-            for (int ky = -r; ky <= r; ++ky)
+            for (int ky = -r; ky <= r; ++ky) {
                 for (int kx = -r; kx <= r; ++kx) {
                     float d = std::sqrt(static_cast<float>(kx * kx + ky * ky));
                     float weight = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
                     best = std::max(best, sample(m, x + kx, y + ky) * weight);
                 }
+            }
             at(out, x, y) = best;
         }
+    }
     return out;
 }
 
@@ -104,23 +115,27 @@ Mask shifted(const Mask& m, int dx, int dy) {
 
 Mask placed(const Mask& m, int width, int height, int dx, int dy) {
     Mask out = makeMask(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             at(out, x, y) = sample(m, x - dx, y - dy);
+        }
+    }
     return out;
 }
 
 Mask subtract(const Mask& a, const Mask& b) {
     Mask out = a;
-    for (std::size_t i = 0; i < out.cover.size(); ++i)
+    for (std::size_t i = 0; i < out.cover.size(); ++i) {
         out.cover[i] = std::clamp(a.cover[i] - b.cover[i], 0.0f, 1.0f);
+    }
     return out;
 }
 
 Mask maxOf(const Mask& a, const Mask& b) {
     Mask out = a;
-    for (std::size_t i = 0; i < out.cover.size(); ++i)
+    for (std::size_t i = 0; i < out.cover.size(); ++i) {
         out.cover[i] = std::max(a.cover[i], b.cover[i]);
+    }
     return out;
 }
 

@@ -49,15 +49,17 @@ void paintMask(Canvas& c, const Mask& m, int dx, int dy, Rgb colour, float opaci
 // Paints per-pixel colours over the canvas where the mask covers.
 template <typename ColourAt>
 void paintMaskWith(Canvas& c, const Mask& m, int dx, int dy, ColourAt colourAt) {
-    for (int y = 0; y < m.height; ++y)
+    for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
             float a = m.cover[static_cast<std::size_t>(y) * m.width + x];
             int cx = x + dx, cy = y + dy;
-            if (a <= 0 || cx < 0 || cy < 0 || cx >= c.width || cy >= c.height)
+            if (a <= 0 || cx < 0 || cy < 0 || cx >= c.width || cy >= c.height) {
                 continue;
+            }
             Rgb& p = at(c, cx, cy);
             p = mix(p, colourAt(x, y), a > 1 ? 1 : a);
         }
+    }
 }
 
 // Separable box blur applied three times, close to a Gaussian of the given radius.
@@ -73,18 +75,23 @@ Mask maxOf(const Mask& a, const Mask& b);
 
 // Coverage of a shape given by a signed distance (negative inside), with 4x4 supersampling.
 template <typename Distance> void fillShape(Mask& m, Distance distance) {
-    for (int y = 0; y < m.height; ++y)
+    for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
             int inside = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    if (distance(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4) < 0)
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    if (distance(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4) < 0) {
                         ++inside;
+                    }
+                }
+            }
             float a = inside / 16.0f;
             float& p = at(m, x, y);
-            if (a > p)
+            if (a > p) {
                 p = a;
+            }
         }
+    }
 }
 
 // Signed distance to a rounded rectangle [x0,x1) x [y0,y1) with corner radius r.

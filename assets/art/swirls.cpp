@@ -20,8 +20,9 @@ struct SwirlShape {
 
 Mask scaled(const Mask& m, float k) {
     Mask out = m;
-    for (float& v : out.cover)
+    for (float& v : out.cover) {
         v *= k;
+    }
     return out;
 }
 
@@ -38,8 +39,9 @@ Canvas drawSwirl(const SwirlShape& s, bool clockwise, Rgb backdrop, Mask* covere
         for (int i = 0; i <= 48; ++i) {
             float t = i / 48.0f;
             float angle = a * 2 * std::numbers::pi_v<float> / s.arms + t * s.turn;
-            if (!clockwise)
+            if (!clockwise) {
                 angle = std::numbers::pi_v<float> - angle;
+            }
             float r = reach * std::pow(t, 0.85f);
             arm.push_back({centre + r * std::cos(angle), centre + r * std::sin(angle), t});
         }
@@ -52,14 +54,14 @@ Canvas drawSwirl(const SwirlShape& s, bool clockwise, Rgb backdrop, Mask* covere
                                    {0.35f, rgbHex(0xE4F2FF)},
                                    {0.7f, rgbHex(0x9CC8FF)},
                                    {1.0f, rgbHex(0x5C88E8)}};
-    for (int y = 0; y < s.size; ++y)
+    for (int y = 0; y < s.size; ++y) {
         for (int x = 0; x < s.size; ++x) {
             float inside = 0;
             Rgb sum{};
             for (int k = 0; k < 16; ++k) {
                 float px = x + (k % 4 + 0.5f) / 4, py = y + (k / 4 + 0.5f) / 4;
                 float bestT = -1;
-                for (const auto& arm : arms)
+                for (const auto& arm : arms) {
                     for (std::size_t i = 1; i < arm.size(); ++i) {
                         Point p0 = arm[i - 1], p1 = arm[i];
                         float vx = p1.x - p0.x, vy = p1.y - p0.y;
@@ -68,18 +70,22 @@ Canvas drawSwirl(const SwirlShape& s, bool clockwise, Rgb backdrop, Mask* covere
                         u = std::clamp(u, 0.0f, 1.0f);
                         float t = p0.t + (p1.t - p0.t) * u;
                         float d = std::hypot(px - p0.x - u * vx, py - p0.y - u * vy);
-                        if (d < width(t) / 2 && (bestT < 0 || t < bestT))
+                        if (d < width(t) / 2 && (bestT < 0 || t < bestT)) {
                             bestT = t;
+                        }
                     }
+                }
                 if (bestT >= 0) {
                     inside += 1;
                     sum = add(sum, gradient(ice, bestT));
                 }
             }
             at(shape, x, y) = inside / 16;
-            if (inside > 0)
+            if (inside > 0) {
                 at(ink, x, y) = scale(sum, 1 / inside);
+            }
         }
+    }
     Canvas c = makeCanvas(s.size, s.size, backdrop);
     Mask halo = blur(shape, s.size > 16 ? 3 : 2);
     paintMask(c, halo, 0, 0, rgbHex(0x4A64C8), 0.55f);

@@ -69,17 +69,19 @@ Picture drawTitle(const Typefaces& faces, ColourTable& main) {
         Rgb p = c.pixels[i];
         float diff =
             std::fabs(p.r - backdrop.r) + std::fabs(p.g - backdrop.g) + std::fabs(p.b - backdrop.b);
-        if (touched.cover[i] < 0.02f && diff < 6)
+        if (touched.cover[i] < 0.02f && diff < 6) {
             forced[i] = kBackdrop;
-        else
+        } else {
             samples.push_back(p);
+        }
     }
     std::vector<int> allowed = indexRange(kTitleFirst, kTitleLast);
     std::vector<int> extra = indexRange(kTitleExtraFirst, kTitleExtraLast);
     allowed.insert(allowed.end(), extra.begin(), extra.end());
     std::vector<Rgb> fitted = fitColours(samples, static_cast<int>(allowed.size()));
-    for (std::size_t i = 0; i < allowed.size(); ++i)
+    for (std::size_t i = 0; i < allowed.size(); ++i) {
         setColour(main, allowed[i], fitted[i]);
+    }
     allowed.push_back(kBackdrop);
     return quantise(c, main, allowed, forced);
 }

@@ -16,10 +16,12 @@ struct Typeface {
     Typeface(const Typeface&) = delete;
     Typeface& operator=(const Typeface&) = delete;
     ~Typeface() {
-        if (face != nullptr)
+        if (face != nullptr) {
             FT_Done_Face(face);
-        if (library != nullptr)
+        }
+        if (library != nullptr) {
             FT_Done_FreeType(library);
+        }
     }
 };
 
@@ -29,10 +31,12 @@ void TypefaceCloser::operator()(Typeface* face) const {
 
 TypefaceOwner openTypeface(const std::string& path) {
     auto t = std::make_unique<Typeface>();
-    if (FT_Init_FreeType(&t->library) != 0)
+    if (FT_Init_FreeType(&t->library) != 0) {
         throw std::runtime_error("cannot start FreeType");
-    if (FT_New_Face(t->library, path.c_str(), 0, &t->face) != 0)
+    }
+    if (FT_New_Face(t->library, path.c_str(), 0, &t->face) != 0) {
         throw std::runtime_error("cannot open font " + path);
+    }
     return TypefaceOwner(t.release());
 }
 
@@ -86,20 +90,24 @@ Mask renderWord(Typeface* t, const std::u32string& text, const TextStyle& style,
         pen += g->advance.x / 64.0f + style.tracking;
     }
     FT_Set_Transform(t->face, nullptr, nullptr);
-    if (maxX < minX)
+    if (maxX < minX) {
         return makeMask(2 * padding, 2 * padding);
+    }
     Mask m = makeMask(maxX - minX + 2 * padding, maxTop + maxBottom + 2 * padding);
     int baseline = padding + maxTop;
-    for (const Piece& p : pieces)
-        for (int y = 0; y < p.rows; ++y)
+    for (const Piece& p : pieces) {
+        for (int y = 0; y < p.rows; ++y) {
             for (int x = 0; x < p.width; ++x) {
                 int mx = p.left - minX + padding + x, my = baseline - p.top + y;
                 float a = p.gray[static_cast<std::size_t>(y) * p.pitch + x] / 255.0f;
                 float& c = at(m, mx, my);
                 c = std::min(1.0f, c + a);
             }
-    if (baselineY != nullptr)
+        }
+    }
+    if (baselineY != nullptr) {
         *baselineY = baseline;
+    }
     return m;
 }
 
@@ -107,21 +115,24 @@ MonoGlyph renderMono(Typeface* t, char32_t code, int pixelSize) {
     FT_Set_Transform(t->face, nullptr, nullptr);
     FT_Set_Pixel_Sizes(t->face, 0, static_cast<FT_UInt>(pixelSize));
     MonoGlyph out;
-    if (FT_Load_Char(t->face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+    if (FT_Load_Char(t->face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
         throw std::runtime_error("font has no glyph for a code the disk needs");
+    }
     FT_GlyphSlot g = t->face->glyph;
-    if (g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO && g->bitmap.rows > 0)
+    if (g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO && g->bitmap.rows > 0) {
         throw std::runtime_error("FreeType gave an anti-aliased glyph for mono rendering");
+    }
     out.width = static_cast<int>(g->bitmap.width);
     out.rows = static_cast<int>(g->bitmap.rows);
     out.left = g->bitmap_left;
     out.top = g->bitmap_top;
     out.advance = static_cast<int>((g->advance.x + 32) >> 6);
     out.bits.resize(static_cast<std::size_t>(out.width) * out.rows);
-    for (int y = 0; y < out.rows; ++y)
+    for (int y = 0; y < out.rows; ++y) {
         for (int x = 0; x < out.width; ++x) {
             unsigned char byte = g->bitmap.buffer[y * g->bitmap.pitch + x / 8];
             out.bits[static_cast<std::size_t>(y) * out.width + x] = (byte >> (7 - x % 8)) & 1;
         }
+    }
     return out;
 }

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     outPort(kDacWriteIndex, 0);
     for (int entry = 0; entry < 64; ++entry) {
         for (int component = 0; component < 3; ++component) {
-            outPort(kDacData, std::uint8_t(entry));
+            outPort(kDacData, static_cast<std::uint8_t>(entry));
         }
     }
     // Which way the window is drawn, for whoever measures it.
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     while (ticks < frames && !hostCloseRequested()) {
         if (!drawn && ticks >= kRampAtTick) {
             for (std::size_t offset = 0; window != nullptr && offset < 0x10000; ++offset) {
-                window[offset] = std::uint8_t((offset % 640) / 10);
+                window[offset] = static_cast<std::uint8_t>((offset % 640) / 10);
             }
             drawn = true;
         }

@@ -164,7 +164,7 @@ const ModeShape* findShape(std::uint16_t mode) {
 
 // Notes the move count on the blocks of video memory window A reaches into.
 void stampWindowBlocks(Adapter& a) {
-    const std::size_t start = std::size_t(a.windowA - a.memory.data());
+    const std::size_t start = static_cast<std::size_t>(a.windowA - a.memory.data());
     if (start >= kVideoMemoryBytes) {
         return; // only the guard
     }

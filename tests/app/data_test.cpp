@@ -113,7 +113,7 @@ TEST(ScrollText, CodesInTheFontSet) {
             auto byte = static_cast<unsigned char>(*c);
             bool ok = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                       (byte >= 0xC8 && byte <= 0xD1) || allowed.find(*c) != std::string::npos;
-            EXPECT_TRUE(ok) << where << ": code " << int(byte);
+            EXPECT_TRUE(ok) << where << ": code " << static_cast<int>(byte);
         }
     };
     for (int i = 0; i < kScrollLineCount; ++i) {
@@ -132,7 +132,7 @@ TEST(ScrollText, DigitsWhereTheRolesPutThem) {
         std::string text = scrollLines[line];
         for (unsigned char code : codes) {
             EXPECT_NE(text.find(static_cast<char>(code)), std::string::npos)
-                << "line " << line << " lacks code " << int(code);
+                << "line " << line << " lacks code " << static_cast<int>(code);
         }
     };
     std::string digits;
@@ -260,13 +260,14 @@ TEST(ScrollText, FitsTheStripWithTheDemoFont) {
          libwriter::decodeFont(libwriter::memberBytes(lib, *entry))) {
         widths[glyph.code] = glyph.width;
         present[glyph.code] = true;
-        EXPECT_LE(glyph.height, 23) << "glyph " << int(glyph.code) << " taller than the strip";
+        EXPECT_LE(glyph.height, 23)
+            << "glyph " << static_cast<int>(glyph.code) << " taller than the strip";
     }
     for (int i = 0; i < kScrollLineCount; ++i) {
         int width = 0;
         for (const char* c = scrollLines[i]; *c; ++c) {
             auto code = static_cast<unsigned char>(*c);
-            EXPECT_TRUE(present[code]) << "line " << i << " code " << int(code);
+            EXPECT_TRUE(present[code]) << "line " << i << " code " << static_cast<int>(code);
             width += widths[code];
         }
         int cursorX = 30 + width;

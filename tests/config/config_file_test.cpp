@@ -202,8 +202,9 @@ TEST_F(ConfigFileTest, FolderOfThatNameCannotBeReadOrWritten) {
 }
 
 TEST_F(ConfigFileTest, FileWithoutReadPermissionIsAccessDenied) {
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not stop root";
+    }
     writeFile(kMarkerFile);
     fs::permissions(path, fs::perms::none);
     std::int16_t exists = -1;
@@ -225,8 +226,9 @@ TEST_F(ConfigFileTest, ExistsIsOneOnlyForAFileThatOpens) {
 
 // A device where the file should be is no file: refused, never written to or replaced.
 TEST_F(ConfigFileTest, ADeviceIsRefusedAndStaysADevice) {
-    if (access("/dev/full", W_OK) != 0)
+    if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";
+    }
     EXPECT_EQ(soundWriteConfigFile("/dev/full"), kErrFileOpen);
     EXPECT_EXIT(soundSaveConfig("/dev/full"), ::testing::ExitedWithCode(1),
                 "MIDAS Error: Unable to open file\n");
@@ -262,8 +264,9 @@ constexpr int kChildWrongFolder = 121;
 // The folder's entries after the write: exactly the old file, or nothing.
 bool folderHoldsOnly(const fs::path& folder, const std::vector<std::string>& names) {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         found.push_back(entry.path().filename().string());
+    }
     std::sort(found.begin(), found.end());
     return found == names;
 }
@@ -278,12 +281,14 @@ bool folderHoldsOnly(const fs::path& folder, const std::vector<std::string>& nam
     if (c.refusal == Refusal::FullDisk) {
         if (unshare(CLONE_NEWNS) != 0 ||
             mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) {
             std::_Exit(kChildSetupFailed);
+        }
     }
     if (c.oldFile) {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+        out.write(reinterpret_cast<const char*>(old.data()),
+                  static_cast<std::streamsize>(old.size()));
     }
     if (c.refusal == Refusal::FullDisk) {
         // Every block the tmpfs has left goes to a filler file.
@@ -292,8 +297,9 @@ bool folderHoldsOnly(const fs::path& folder, const std::vector<std::string>& nam
         while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) > 0 &&
                std::fflush(filler) == 0) {
         }
-        if (filler != nullptr)
+        if (filler != nullptr) {
             std::fclose(filler);
+        }
     } else {
         std::signal(SIGXFSZ, SIG_IGN); // as the program's start-up does
         rlimit limit{};
@@ -304,15 +310,18 @@ bool folderHoldsOnly(const fs::path& folder, const std::vector<std::string>& nam
     soundConfig = SoundConfig{3, 5, 0x240, 7, 6, 22050, 9};
     const std::uint16_t code = soundWriteConfigFile(path.c_str());
     std::vector<std::string> expected;
-    if (c.refusal == Refusal::FullDisk)
+    if (c.refusal == Refusal::FullDisk) {
         expected.push_back("FILLER");
-    if (c.oldFile)
+    }
+    if (c.oldFile) {
         expected.push_back("VORTELIX.CFG");
+    }
     std::sort(expected.begin(), expected.end());
     std::ifstream in(path, std::ios::binary);
     const Bytes now(std::istreambuf_iterator<char>(in), {});
-    if (!folderHoldsOnly(folder, expected) || (c.oldFile && now != old))
+    if (!folderHoldsOnly(folder, expected) || (c.oldFile && now != old)) {
         std::_Exit(kChildWrongFolder);
+    }
     std::_Exit(code);
 }
 

@@ -18,8 +18,9 @@ const std::string kBackspace = "\x7f";
 
 std::string repeat(const std::string& key, int times) {
     std::string keys;
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < times; ++i) {
         keys += key;
+    }
     return keys;
 }
 
@@ -50,8 +51,9 @@ DeviceSettings settingsOf(std::int16_t cardType, std::uint16_t port, std::int16_
 
 // Only No Sound is found, as on a machine without audio output.
 void findOnlyNoSound() {
-    for (FakeDevice& device : fakeDevices)
+    for (FakeDevice& device : fakeDevices) {
         device = FakeDevice{};
+    }
     fakeDevices[kDeviceNoSound] = {true, settingsOf(1, 0xFFFF, -1, -1)};
 }
 
@@ -81,8 +83,9 @@ class SetupDialogTest : public ::testing::Test {
             offset += used;
             const SetupQuestion before = dialog.question;
             setupDialogKey(&dialog, key);
-            if (dialog.question != before)
+            if (dialog.question != before) {
                 questions.push_back(dialog.question);
+            }
         }
     }
     std::vector<std::string> entries() const {

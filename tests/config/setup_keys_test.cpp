@@ -34,8 +34,9 @@ std::vector<std::string> decodeAll(const std::string& bytes) {
     while (offset < bytes.size()) {
         SetupKey key;
         const std::size_t used = setupDecodeKey(data + offset, bytes.size() - offset, true, &key);
-        if (used == 0)
+        if (used == 0) {
             break;
+        }
         offset += used;
         keys.push_back(name(key));
     }
@@ -76,8 +77,9 @@ TEST(SetupKeysTest, DecodesTheKeyBytes) {
 
 TEST(SetupKeysTest, OtherBytesAreTypedCharacters) {
     for (int byte = 0; byte < 256; ++byte) {
-        if (byte == 0x1B || byte == 0x0D || byte == 0x0A || byte == 0x08 || byte == 0x7F)
+        if (byte == 0x1B || byte == 0x0D || byte == 0x0A || byte == 0x08 || byte == 0x7F) {
             continue;
+        }
         const unsigned char bytes[1] = {static_cast<unsigned char>(byte)};
         SetupKey key;
         ASSERT_EQ(setupDecodeKey(bytes, 1, false, &key), 1u);

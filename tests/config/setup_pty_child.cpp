@@ -37,15 +37,18 @@ int main(int argc, char** argv) {
     fakeHost().audioAvailable = false; // only No Sound is found
 
     termios before{};
-    if (tcgetattr(STDIN_FILENO, &before) != 0)
+    if (tcgetattr(STDIN_FILENO, &before) != 0) {
         return 2;
+    }
     soundSetDefaults();
     const std::uint16_t answered = soundRunSetup();
     termios after{};
-    if (tcgetattr(STDIN_FILENO, &after) != 0 || !sameTerminal(before, after))
+    if (tcgetattr(STDIN_FILENO, &after) != 0 || !sameTerminal(before, after)) {
         return 3;
-    if (!answered)
+    }
+    if (!answered) {
         return 10;
+    }
     soundSaveConfig("VORTELIX.CFG");
     return 0;
 }

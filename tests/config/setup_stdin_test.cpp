@@ -12,8 +12,9 @@ namespace {
 // Runs soundRunSetup with stdin reading the given bytes through a pipe.
 std::uint16_t runSetupOn(const std::string& input) {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    if (pipe(pipeEnds) != 0) {
         return 99;
+    }
     const ssize_t written = write(pipeEnds[1], input.data(), input.size());
     close(pipeEnds[1]);
     const int savedStdin = dup(STDIN_FILENO);

@@ -44,15 +44,17 @@ class SetupTerminalTest : public ::testing::Test {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(master);
-            if (login_tty(terminal) != 0 || chdir(dir.c_str()) != 0)
+            if (login_tty(terminal) != 0 || chdir(dir.c_str()) != 0) {
                 _exit(20);
+            }
             setenv("TERM", "vt100", 1);
-            if (*option)
+            if (*option) {
                 execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD, option,
                       static_cast<char*>(nullptr));
-            else
+            } else {
                 execl(VORTELIX_SETUP_PTY_CHILD, VORTELIX_SETUP_PTY_CHILD,
                       static_cast<char*>(nullptr));
+            }
             _exit(21);
         }
         close(terminal);
@@ -62,8 +64,9 @@ class SetupTerminalTest : public ::testing::Test {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
-        if (master >= 0)
+        if (master >= 0) {
             close(master);
+        }
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
@@ -71,21 +74,25 @@ class SetupTerminalTest : public ::testing::Test {
     bool waitFor(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
         while (output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !readSome())
+            if (std::chrono::steady_clock::now() > deadline || !readSome()) {
                 return false;
+            }
         }
         return true;
     }
     bool readSome() {
         pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 200) < 0 && errno != EINTR)
+        if (poll(&fd, 1, 200) < 0 && errno != EINTR) {
             return false;
-        if (!(fd.revents & (POLLIN | POLLHUP)))
+        }
+        if (!(fd.revents & (POLLIN | POLLHUP))) {
             return true;
+        }
         char buffer[4096];
         const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
+        if (got <= 0) {
             return false; // EIO: the child closed the terminal
+        }
         output.append(buffer, static_cast<std::size_t>(got));
         return true;
     }
@@ -97,8 +104,9 @@ class SetupTerminalTest : public ::testing::Test {
         const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
         int status = 0;
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline)
+            if (std::chrono::steady_clock::now() > deadline) {
                 return -1;
+            }
             readSome();
         }
         exited = true;
@@ -123,8 +131,9 @@ const std::string kDown = "\x1bOB";
 
 std::string repeat(const std::string& key, int times) {
     std::string keys;
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < times; ++i) {
         keys += key;
+    }
     return keys;
 }
 
@@ -132,8 +141,9 @@ TEST_F(SetupTerminalTest, ChoosingNoSoundWritesItsFourteenBytes) {
     ASSERT_TRUE(waitFor("configuration")) << output;
     ASSERT_TRUE(waitFor("Select Sound Card")) << output;
     std::string keys;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         keys += kDown;
+    }
     type(keys + "\r");
     EXPECT_EQ(exitCode(), kSaved) << output;
     const std::vector<unsigned char> expected = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
 ChildOutput inChild(const std::function<std::string()>& body) {
     return runInChild([&] {
         const std::string line = body();
-        return write(STDOUT_FILENO, line.data(), line.size()) == ssize_t(line.size()) ? 0 : 1;
+        return write(STDOUT_FILENO, line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                   ? 0
+                   : 1;
     });
 }
 

@@ -212,14 +212,16 @@ void putTestPage() {
 }
 
 [[noreturn]] void showPageInChild(const ConsoleFormCase& c) {
-    if (c.term != nullptr)
+    if (c.term != nullptr) {
         setenv("TERM", c.term, 1);
-    else
+    } else {
         unsetenv("TERM");
-    if (c.noColor != nullptr)
+    }
+    if (c.noColor != nullptr) {
         setenv("NO_COLOR", c.noColor, 1);
-    else
+    } else {
         unsetenv("NO_COLOR");
+    }
     putTestPage();
     consoleShowTextPage();
     std::fflush(stdout);
@@ -230,16 +232,18 @@ std::string readUntilEnd(int fd) {
     std::string out;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
         out.append(buffer, static_cast<std::size_t>(got));
+    }
     return out;
 }
 
 std::string withCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += '\r';
+        }
         out += c;
     }
     return out;
@@ -259,8 +263,9 @@ TEST(TextPage, ColoursAndPlacingFollowTheConsole) {
             int master = -1;
             const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
             ASSERT_GE(child, 0);
-            if (child == 0)
+            if (child == 0) {
                 showPageInChild(c);
+            }
             out = readUntilEnd(master); // ends in EIO once the child has gone
             waitpid(child, nullptr, 0);
             close(master);

@@ -35,11 +35,12 @@ void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<st
     if (keep.count(number) == 0) {
         return;
     }
-    std::vector<std::uint8_t> rgb(std::size_t(frame->width) * frame->height * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
     for (int y = 0; y < frame->height; ++y) {
-        const std::uint8_t* row = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+        const std::uint8_t* row =
+            frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x) {
-            std::uint8_t* out = rgb.data() + (std::size_t(y) * frame->width + x) * 3;
+            std::uint8_t* out = rgb.data() + (static_cast<std::size_t>(y) * frame->width + x) * 3;
             if (frame->format == AV_PIX_FMT_BGR0) {
                 out[0] = row[4 * x + 2];
                 out[1] = row[4 * x + 1];

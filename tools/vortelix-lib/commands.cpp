@@ -156,7 +156,8 @@ void listLibrary(const std::string& libraryPath, std::ostream& out, std::ostream
         out << std::left << std::setw(12) << shownName(entry.name) << std::right << std::setw(12)
             << entry.offset << std::setw(12) << entry.size << '\n';
         if (entry.offset < 0 || entry.size < 0 ||
-            std::uint64_t(entry.offset) + std::uint64_t(entry.size) > library.file.size()) {
+            static_cast<std::uint64_t>(entry.offset) + static_cast<std::uint64_t>(entry.size) >
+                library.file.size()) {
             notes << shownName(entry.name) << ": runs past the end of the file\n";
         }
         if (findEntry(library, entry.name) != &entry) {
@@ -226,7 +227,7 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
             continue;
         }
         Bytes bytes = memberBytes(library, entry);
-        if (std::int64_t(bytes.size()) < entry.size) {
+        if (static_cast<std::int64_t>(bytes.size()) < entry.size) {
             notes << shownName(entry.name) << ": cut short by the end of the file (" << bytes.size()
                   << " of " << entry.size << " bytes)\n";
         }

@@ -301,8 +301,8 @@ Bytes memberBytes(const Library& library, const Entry& entry) {
         static_cast<std::uint64_t>(entry.offset) >= library.file.size()) {
         return {};
     }
-    std::uint64_t end =
-        std::min<std::uint64_t>(std::uint64_t(entry.offset) + entry.size, library.file.size());
+    std::uint64_t end = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(entry.offset) + entry.size, library.file.size());
     return Bytes(library.file.begin() + entry.offset,
                  library.file.begin() + static_cast<std::ptrdiff_t>(end));
 }

@@ -58,7 +58,7 @@ class ScreenConverter {
     const std::uint32_t* convertedPixels() const { return pixels_.data(); }
     // A row's palette indices as last compared, and the colours the DAC gives them.
     const std::uint8_t* shownRow(int row) const {
-        return shown_.data() + std::size_t(row) * kScreenWidth;
+        return shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
     }
     const std::array<std::uint32_t, kDacEntries>& colours() const { return colours_; }
 
