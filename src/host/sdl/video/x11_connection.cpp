@@ -22,6 +22,13 @@ bool movedSinceLook(Display* display) {
     return lastLook.display != display || lastLook.nextRequest != NextRequest(display);
 }
 
+bool requestRefused = false;
+
+int noteRequestRefused(Display* /*display*/, XErrorEvent* /*error*/) {
+    requestRefused = true;
+    return 0;
+}
+
 } // namespace
 
 X11Window x11WindowOf(SDL_Window* window) {
@@ -53,4 +60,13 @@ bool x11EventsPending(Display* display) {
 void x11Flush(Display* display) {
     XEventsQueued(display, QueuedAfterFlush); // XFlush reads as well, without saying so
     markLooked(display);
+}
+
+bool x11ServerTakes(Display* display, const std::function<bool()>& requests) {
+    requestRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRequestRefused);
+    const bool sent = requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return sent && !requestRefused;
 }
