@@ -25,3 +25,6 @@ void x11Flush(_XDisplay* display);
 // Runs the requests and waits for the server's answer to them, with an error kept from SDL's
 // handler (which would end the program); false when the server refused one of them.
 bool x11ServerTakes(_XDisplay* display, const std::function<bool()>& requests);
+// Whether a window manager runs on the display that makes a window fullscreen when asked
+// (_NET_WM_STATE_FULLSCREEN). Asks the server, and waits for its answers.
+bool x11WindowManagerTakesFullscreen(_XDisplay* display);
