@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "data/exit_page.h"
 #include "host/sdl/video/gpu_probe.h"
@@ -662,6 +663,61 @@ TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
         EXPECT_EQ(exit->status, 0);
         EXPECT_NE(readWholeFile(framebuffer / "stderr.txt").find(c.says), std::string::npos)
             << readWholeFile(framebuffer / "stderr.txt");
+        pictureServer.stop();
+    }
+    fs::remove_all(framebuffer);
+}
+
+// Fullscreen and back, with no window manager to do it: the window covers its display, then has
+// its own place and size again, and shows the screen fitted to whichever size it has.
+TEST(RealHostPicture, FullscreenAndBackShowTheScreenAtTheWindowsSize) {
+    if (commandOutput("command -v xdotool").empty()) {
+        GTEST_SKIP() << "xdotool is needed";
+    }
+    char pattern[] = "/tmp/vortelix-fb-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path framebuffer = pattern;
+    for (const PresenterCase& c : kPresenters) {
+        SCOPED_TRACE(c.name);
+        VirtualServer pictureServer;
+        if (!pictureServer.start(framebuffer, c.serverArguments)) {
+            fs::remove_all(framebuffer);
+            GTEST_SKIP() << "Xvfb is needed";
+        }
+        std::vector<std::pair<std::string, std::string>> environment;
+        if (!c.renderDriver.empty()) {
+            environment.emplace_back("SDL_RENDER_DRIVER", c.renderDriver);
+        }
+        ChildRun run;
+        ASSERT_TRUE(run.start(STILL_SCREEN_PATH, "6000", framebuffer, pictureServer.display(),
+                              environment));
+        const std::string window = waitForVortelixWindow(pictureServer.display(), kWindowTimeout);
+        ASSERT_FALSE(window.empty()) << readWholeFile(framebuffer / "stderr.txt");
+        const std::string xdotool = "DISPLAY=" + pictureServer.display() + " xdotool ";
+        commandOutput(xdotool + "windowfocus --sync " + window);
+        const std::optional<WindowGeometry> windowed = geometryOf(pictureServer.display(), window);
+        ASSERT_TRUE(windowed.has_value());
+        const std::optional<ScreenImage> before = readScreen(framebuffer);
+        ASSERT_TRUE(before.has_value());
+        for (const auto& [step, expected] :
+             {std::pair{"fullscreen", WindowGeometry{0, 0, before->width, before->height}},
+              std::pair{"back", *windowed}}) {
+            SCOPED_TRACE(step);
+            commandOutput(xdotool + "key alt+Return");
+            std::this_thread::sleep_for(1s); // the key reaches the program, which draws
+            const std::optional<WindowGeometry> geometry =
+                geometryOf(pictureServer.display(), window);
+            ASSERT_TRUE(geometry.has_value());
+            EXPECT_EQ(std::tuple(geometry->x, geometry->y, geometry->width, geometry->height),
+                      std::tuple(expected.x, expected.y, expected.width, expected.height));
+            const std::optional<ScreenImage> screen = readScreen(framebuffer);
+            ASSERT_TRUE(screen.has_value());
+            EXPECT_EQ(pictureMismatches(*screen, *geometry), 0);
+        }
+        ASSERT_TRUE(run.signal(SIGTERM));
+        const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0);
         pictureServer.stop();
     }
     fs::remove_all(framebuffer);

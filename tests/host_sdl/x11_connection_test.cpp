@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "real_host_runner.h"
 
@@ -113,5 +115,71 @@ TEST_F(X11Connection, ARequestMadeSinceTheLastLookIsSent) {
         XFree(data);
     }
 }
+
+struct WindowManagerCase {
+    const char* name;
+    bool checkWindowNamesItself;        // as a running manager's does
+    bool checkWindowGone;               // the manager left its properties on the root
+    std::vector<std::string> supported; // _NET_SUPPORTED
+    bool takesFullscreen;
+};
+
+void PrintTo(const WindowManagerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class X11WindowManager : public X11Connection,
+                         public testing::WithParamInterface<WindowManagerCase> {
+  protected:
+    // The other client plays the window manager, as far as the case goes.
+    void actAsWindowManager(const WindowManagerCase& c) {
+        const Window root = DefaultRootWindow(other_);
+        const Window check = XCreateSimpleWindow(other_, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom checkName = XInternAtom(other_, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(other_, root, checkName, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+        if (c.checkWindowNamesItself) {
+            XChangeProperty(other_, check, checkName, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&check), 1);
+        }
+        std::vector<Atom> atoms;
+        for (const std::string& name : c.supported) {
+            atoms.push_back(XInternAtom(other_, name.c_str(), False));
+        }
+        XChangeProperty(other_, root, XInternAtom(other_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(atoms.data()),
+                        int(atoms.size()));
+        if (c.checkWindowGone) {
+            XDestroyWindow(other_, check);
+        }
+        XSync(other_, False);
+    }
+};
+
+// Asked on SDL's own connection, whose error handler would end the run at a refused request.
+TEST_P(X11WindowManager, TakesFullscreenOnlyWhenOneRunsThatSaysSo) {
+    const WindowManagerCase& c = GetParam();
+    if (!c.supported.empty()) { // else no client plays the manager
+        actAsWindowManager(c);
+    }
+    EXPECT_EQ(x11WindowManagerTakesFullscreen(x_.display), c.takesFullscreen);
+}
+
+const std::vector<std::string> kFullscreenManager = {"_NET_SUPPORTED", "_NET_WM_STATE",
+                                                     "_NET_WM_STATE_FULLSCREEN"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11WindowManager,
+    testing::Values(
+        WindowManagerCase{"NoWindowManager", false, false, {}, false},
+        WindowManagerCase{"OneThatMakesWindowsFullscreen", true, false, kFullscreenManager, true},
+        WindowManagerCase{"OneWithoutFullscreen",
+                          true,
+                          false,
+                          {"_NET_SUPPORTED", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT"},
+                          false},
+        WindowManagerCase{"OneThatHasGone", true, true, kFullscreenManager, false},
+        WindowManagerCase{"ACheckWindowThatNamesNoOne", false, false, kFullscreenManager, false}),
+    [](const testing::TestParamInfo<WindowManagerCase>& info) { return info.param.name; });
 
 } // namespace

@@ -48,6 +48,10 @@ struct WindowState {
     std::unique_ptr<Presenter> presenter;
     bool shown = false;
     bool redrawNeeded = true;
+    // Covering its display by its own place and size (no window manager to make it fullscreen),
+    // and where it was before.
+    bool coversDisplay = false;
+    SDL_Rect windowedBounds{};
     ShownPicture picture;
 };
 
@@ -146,6 +150,7 @@ std::unique_ptr<Presenter> openSurfacePresenter(SDL_Window* window) {
 // Lets the presenter go, then the window (its surface with it).
 void destroyWindowAndPresenter() {
     state.presenter.reset();
+    state.coversDisplay = false;
     if (state.window != nullptr) {
         SDL_DestroyWindow(state.window);
         state.window = nullptr;
@@ -270,6 +275,7 @@ void forgetLostWindow() {
     state.presenter.reset();
     state.window = nullptr;
     state.shown = false;
+    state.coversDisplay = false;
 }
 
 } // namespace
@@ -353,14 +359,45 @@ void windowSetTitle(const std::string& title) {
     }
 }
 
+namespace {
+
+// Moves and sizes the window over its display, or back to where it was. SDL's own fullscreen
+// asks the window manager, and with none on the server the window keeps its size while SDL
+// takes it for the display's, drawing the picture at a size the window does not have.
+void toggleCoveringDisplay() {
+    if (state.coversDisplay) {
+        SDL_SetWindowSize(state.window, state.windowedBounds.w, state.windowedBounds.h);
+        SDL_SetWindowPosition(state.window, state.windowedBounds.x, state.windowedBounds.y);
+        state.coversDisplay = false;
+        return;
+    }
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(state.window), &display) != 0) {
+        return;
+    }
+    SDL_GetWindowPosition(state.window, &state.windowedBounds.x, &state.windowedBounds.y);
+    SDL_GetWindowSize(state.window, &state.windowedBounds.w, &state.windowedBounds.h);
+    SDL_SetWindowPosition(state.window, display.x, display.y);
+    SDL_SetWindowSize(state.window, display.w, display.h);
+    state.coversDisplay = true;
+}
+
+} // namespace
+
 void windowToggleFullscreen() {
     forgetLostWindow();
     if (state.window == nullptr) {
         return;
     }
-    const bool fullscreen = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(state.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     state.redrawNeeded = true;
+    const bool fullscreen = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const X11Window x11 = x11WindowOf(state.window);
+    if (state.coversDisplay ||
+        (!fullscreen && x11.display != nullptr && !x11WindowManagerTakesFullscreen(x11.display))) {
+        toggleCoveringDisplay();
+        return;
+    }
+    SDL_SetWindowFullscreen(state.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void windowHandleEvent(const SDL_Event& event) {

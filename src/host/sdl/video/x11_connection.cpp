@@ -1,7 +1,10 @@
 #include "host/sdl/video/x11_connection.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <optional>
 
 namespace {
 
@@ -20,6 +23,55 @@ void markLooked(Display* display) {
 // a queue the descriptor no longer shows. Events read otherwise go to Xlib's queue.
 bool movedSinceLook(Display* display) {
     return lastLook.display != display || lastLook.nextRequest != NextRequest(display);
+}
+
+bool requestRefused = false;
+
+int noteRequestRefused(Display* /*display*/, XErrorEvent* /*error*/) {
+    requestRefused = true;
+    return 0;
+}
+
+// The window a WINDOW property of this window names; nothing without one.
+std::optional<Window> windowProperty(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<Window> named;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+        named = Window(*reinterpret_cast<const unsigned long*>(data)); // format 32 comes as longs
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
+// Whether an ATOM list property of this window holds the atom.
+bool atomListHolds(Display* display, Window window, Atom property, Atom wanted) {
+    constexpr long kMostAtoms = 4096;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool holds = false;
+    if (XGetWindowProperty(display, window, property, 0, kMostAtoms, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32 && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !holds; ++i) {
+            holds = atoms[i] == wanted;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return holds;
 }
 
 } // namespace
@@ -53,4 +105,42 @@ bool x11EventsPending(Display* display) {
 void x11Flush(Display* display) {
     XEventsQueued(display, QueuedAfterFlush); // XFlush reads as well, without saying so
     markLooked(display);
+}
+
+bool x11ServerTakes(Display* display, const std::function<bool()>& requests) {
+    requestRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRequestRefused);
+    const bool sent = requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return sent && !requestRefused;
+}
+
+bool x11WindowManagerTakesFullscreen(Display* display) {
+    if (display == nullptr) {
+        return false;
+    }
+    const Window root = DefaultRootWindow(display);
+    // Atoms nobody has named yet are no window manager's.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (check == None || supported == None || fullscreen == None) {
+        return false;
+    }
+    const std::optional<Window> manager = windowProperty(display, root, check);
+    if (!manager) {
+        return false;
+    }
+    // A window manager that has gone leaves its properties on the root, but its own window,
+    // which names itself, goes with it.
+    std::optional<Window> named;
+    const bool asked = x11ServerTakes(display, [&] {
+        named = windowProperty(display, *manager, check);
+        return true;
+    });
+    if (!asked || named != manager) {
+        return false;
+    }
+    return atomListHolds(display, root, supported, fullscreen);
 }

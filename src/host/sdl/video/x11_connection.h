@@ -2,6 +2,8 @@
 // The X connection under an SDL window.
 #include <SDL.h>
 
+#include <functional>
+
 struct _XDisplay; // Xlib's Display
 
 // The X display and window under an SDL window; a null display for a window on another video
@@ -20,3 +22,9 @@ int x11ConnectionDescriptor(_XDisplay* display);
 bool x11EventsPending(_XDisplay* display);
 // Sends what Xlib holds for the server and reads what came: a look, without its answer.
 void x11Flush(_XDisplay* display);
+// Runs the requests and waits for the server's answer to them, with an error kept from SDL's
+// handler (which would end the program); false when the server refused one of them.
+bool x11ServerTakes(_XDisplay* display, const std::function<bool()>& requests);
+// Whether a window manager runs on the display that makes a window fullscreen when asked
+// (_NET_WM_STATE_FULLSCREEN). Asks the server, and waits for its answers.
+bool x11WindowManagerTakesFullscreen(_XDisplay* display);

@@ -8,6 +8,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <functional>
 
 #include "host/sdl/video/display_loss.h"
 #include "host/sdl/video/x11_connection.h"
@@ -33,22 +34,9 @@ struct X11WindowImage::Connection {
 
 namespace {
 
-bool requestRefused = false;
-
-int noteRequestRefused(Display* /*display*/, XErrorEvent* /*error*/) {
-    requestRefused = true;
-    return 0;
-}
-
-// Runs the requests and waits for the server's answer to them, with an error kept from SDL's
-// handler; false when the server refused one of them.
-template <typename Requests> bool serverTakes(Display* display, Requests requests) {
-    requestRefused = false;
-    XErrorHandler previous = XSetErrorHandler(noteRequestRefused);
-    const bool sent = requests();
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return sent && !requestRefused && !displayLost();
+// The requests taken, on a connection that is still there.
+bool serverTakes(Display* display, const std::function<bool()>& requests) {
+    return x11ServerTakes(display, requests) && !displayLost();
 }
 
 std::optional<PixelLayout> layoutOf(const Visual& visual) {
