@@ -118,7 +118,7 @@ TEST_F(Package, DependsOnTheSharedLibrariesItLinks) {
     // FFmpeg's libraries through the video plugin alone: dpkg-shlibdeps reads it too.
     for (const char* library :
          {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6",
-          "libxrender1", "libavcodec", "libavformat", "libavutil"}) {
+          "libxrender1", "libsystemd0", "libavcodec", "libavformat", "libavutil"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     }
     std::string fields;

@@ -7,11 +7,13 @@
 #include "host/sdl/display_clock.h"
 #include "host/sdl/display_loss.h"
 #include "host/sdl/events.h"
+#include "host/sdl/mpris.h"
 #include "host/sdl/pause.h"
 #include "host/sdl/readable_wait.h"
 #include "host/sdl/recording.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/setup_window.h"
+#include "host/sdl/song_playing.h"
 #include "host/sdl/text_window.h"
 #include "host/sdl/window.h"
 #include "host/terminal/setup_stdin.h"
@@ -127,6 +129,7 @@ void idleWhileClosing() {
 // key again or the run ends; then the virtual clock goes on from where it stood.
 void waitWhilePaused() {
     while (pauseActive() && !hostCloseRequested()) {
+        mprisProcessPending(); // a resume can come from the bus too
         windowPresentIfChanged();
         if (!windowExists()) {
             std::this_thread::sleep_for(kPausedLook);
@@ -195,6 +198,8 @@ void hostIdle() {
             return;
         }
     }
+    songPlayingFollow();
+    mprisProcessPending();
     framePassed = true;
     raiseTick();
 }

@@ -6,6 +6,7 @@
 
 #include "app/main.h"
 #include "host/sdl/close_request.h"
+#include "host/sdl/mpris.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/text_window.h"
 #include "pc/disk_folder.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     textWindowDecide(isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
     sdlEndAtExit();
     pcInitialise();
+    mprisStart();
     programMain();
     processExit(0);
 }

@@ -430,6 +430,12 @@ void windowSetTitle(const std::string& title) {
     }
 }
 
+void windowRaise() {
+    if (window != nullptr) {
+        SDL_RaiseWindow(window);
+    }
+}
+
 void windowToggleFullscreen() {
     forgetLostWindow();
     if (window == nullptr) {
