@@ -207,8 +207,7 @@ const sd_bus_vtable playerVtable[] = {
     SD_BUS_PROPERTY("MinimumRate", "d", propertyRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("MaximumRate", "d", propertyRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Metadata", "a{sv}", propertyMetadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
-    SD_BUS_PROPERTY("Position", "x", propertyPosition, 0,
-                    SD_BUS_VTABLE_PROPERTY_EMITS_INVALIDATION),
+    SD_BUS_PROPERTY("Position", "x", propertyPosition, 0, 0), // read when asked, never announced
     SD_BUS_PROPERTY("CanGoNext", "b", propertyTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanGoPrevious", "b", propertyTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanPlay", "b", propertyTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
