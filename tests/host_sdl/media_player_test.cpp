@@ -91,12 +91,16 @@ class MediaPlayerRun : public ::testing::Test {
         return withoutNewline(commandOutput("playerctl -p vortelix " + arguments + " 2>&1"));
     }
 
-    // playerctl following what it is given, a line each change, in a folder of its own.
-    fs::path followIn(const std::string& what, ChildRun& follow) {
+    // playerctl following what it is given, a line each change, in a folder of its own; once it
+    // has written the first line, what it shows now, it listens.
+    fs::path followIn(const std::string& what, ChildRun& follow, const std::string& first) {
         const fs::path folder = disk_->path() / "followed";
         fs::create_directory(folder);
         EXPECT_TRUE(follow.start(withoutNewline(commandOutput("command -v stdbuf")),
                                  "-oL playerctl -p vortelix --follow " + what, folder, ""));
+        EXPECT_TRUE(eventually([&] { return readWholeFile(folder / "stdout.txt") == first; },
+                               kServiceTimeout))
+            << readWholeFile(folder / "stdout.txt");
         return folder;
     }
 
@@ -126,9 +130,10 @@ class MediaPlayerRun : public ::testing::Test {
 TEST_F(MediaPlayerRun, NamesTheSongASongKeyChose) {
     launchOnBus();
     ChildRun follow;
-    const fs::path followed = followIn("metadata xesam:title", follow);
+    const fs::path followed =
+        followIn("metadata --format {{status}}:{{xesam:title}}", follow, "Playing:\n");
     ASSERT_TRUE(chooseSong("F3", 3)) << "F3 did not change the song; stderr: " << errors();
-    const std::string last = "Rush To The Moon (rmx)\n"; // the start-up tune has no title
+    const std::string last = "Playing:Rush To The Moon (rmx)\n";
     EXPECT_TRUE(eventually(
         [&] {
             const std::string titles = readWholeFile(followed / "stdout.txt");
@@ -183,7 +188,7 @@ TEST_F(MediaPlayerRun, PlayPausePausesAndGoesOn) {
     launchOnBus();
     ASSERT_TRUE(chooseSong("F6", 6)) << "F6 did not change the song";
     ChildRun follow;
-    const fs::path followed = followIn("status", follow);
+    const fs::path followed = followIn("status", follow, "Playing\n");
     const struct {
         const char* command;
         const char* status;
