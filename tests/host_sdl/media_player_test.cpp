@@ -24,6 +24,7 @@ constexpr auto kServiceTimeout = 30s;
 constexpr auto kIntroTimeout = 60s;
 constexpr auto kChangeTimeout = 10s;
 constexpr auto kCloseTimeout = 5s;
+constexpr auto kNormalRunTimeout = 150s; // the credits after Esc
 constexpr auto kLook = 100ms;
 
 bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds timeout) {
@@ -235,6 +236,23 @@ TEST_F(MediaPlayerRun, QuitEndsTheRunAsClosingTheWindow) {
     ASSERT_TRUE(exit.has_value()) << "still running after Quit";
     EXPECT_EQ(exit->status, 0) << errors();
     EXPECT_EQ(errors(), "");
+}
+
+// Esc ends the run the program's way; once its frames are over the service has left the bus,
+// so nothing waits for an answer while the exit page waits for a key.
+TEST_F(MediaPlayerRun, LeavesTheBusWhenTheFramesEnd) {
+    launchOnBus();
+    ASSERT_TRUE(chooseSong("F3", 3)) << "F3 did not change the song";
+    xdotool("key --delay 0 Escape");
+    const fs::path page = disk_->path() / "stdout.txt"; // the exit page goes there too
+    ASSERT_TRUE(eventually([&] { return !readWholeFile(page).empty(); }, kNormalRunTimeout))
+        << "no exit page; stderr: " << errors();
+    EXPECT_EQ(commandOutput("playerctl -l 2>&1"), "No players found\n");
+    EXPECT_FALSE(run_.wait(0ms).has_value()) << "the window did not wait for a key";
+    xdotool("key --delay 0 space");
+    const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
+    ASSERT_TRUE(exit.has_value()) << "a key did not end the run";
+    EXPECT_EQ(exit->status, 0) << errors();
 }
 
 // Without a bus to reach, the run plays as ever and says nothing of it: its title still names

@@ -199,6 +199,7 @@ void hostIdle() {
         }
     }
     songPlayingFollow();
+    mprisStart();
     mprisProcessPending();
     framePassed = true;
     raiseTick();

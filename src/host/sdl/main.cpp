@@ -6,7 +6,6 @@
 
 #include "app/main.h"
 #include "host/sdl/close_request.h"
-#include "host/sdl/mpris.h"
 #include "host/sdl/sdl_setup.h"
 #include "host/sdl/text_window.h"
 #include "pc/disk_folder.h"
@@ -94,7 +93,6 @@ int main(int argc, char** argv) {
     textWindowDecide(isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
     sdlEndAtExit();
     pcInitialise();
-    mprisStart();
     programMain();
     processExit(0);
 }

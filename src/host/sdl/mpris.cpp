@@ -26,6 +26,8 @@ constexpr char kDesktopEntry[] = "vortelix"; // package/vortelix.desktop
 constexpr char kArtist[] = "Kaldora";
 constexpr char kAlbum[] = "Vortelix";
 
+bool startTried = false;
+
 struct MprisState {
     sd_bus* bus = nullptr;
     sd_bus_slot* rootSlot = nullptr;
@@ -39,7 +41,7 @@ const char* currentStatus() {
     return mprisPlaybackStatus(songPlaying(), pauseActive());
 }
 
-// The connection failed on the way: the run goes on without the service.
+// Leaves the bus, the service's name with it: the connection failed, or the frames have ended.
 void dropBus() {
     sd_bus_slot_unref(state.playerSlot);
     sd_bus_slot_unref(state.rootSlot);
@@ -261,8 +263,12 @@ const char* mprisPlaybackStatus(const SongPlaying& song, bool paused) {
 }
 
 void mprisStart() {
+    if (startTried) {
+        return;
+    }
+    startTried = true;
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (state.bus != nullptr || address == nullptr || *address == '\0') {
+    if (address == nullptr || *address == '\0') {
         return;
     }
     if (sd_bus_open_user(&state.bus) < 0) {
@@ -278,6 +284,7 @@ void mprisStart() {
         return;
     }
     state.sentStatus = currentStatus();
+    std::atexit(dropBus); // nothing answers once the frames have ended
 }
 
 void mprisProcessPending() {

@@ -20,7 +20,9 @@ const char* mprisPlaybackStatus(const SongPlaying& song, bool paused);
 
 // Connects to the session bus and takes the service's name (or an instance name when another
 // run has it); without DBUS_SESSION_BUS_ADDRESS, or when that fails, the run goes on without
-// the service and says nothing. Called once, before the program starts.
+// the service and says nothing. Called every frame, it tries at the first: the service is on
+// the bus from then until the process ends (it leaves before the exit page waits for a key),
+// while the frames answer it.
 void mprisStart();
 // Acts on every call the bus has brought and sends what is queued; never blocks.
 void mprisProcessPending();
