@@ -1,5 +1,6 @@
 #include "host/sdl/mpris.h"
 
+#include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ struct MprisState {
     sd_bus_slot* playerSlot = nullptr;
     std::string sentStatus; // the PlaybackStatus last announced
     int askedRow = kNoSong; // a song Next or Previous asked for that the kit does not play yet
+    // Nothing read is left unhandled: what comes next comes through the connection. Not so
+    // after the start, whose calls wait for their answers and keep what else came meanwhile.
+    bool queueDrained = false;
 };
 MprisState state;
 
@@ -47,6 +51,20 @@ void dropBus() {
     sd_bus_slot_unref(state.rootSlot);
     sd_bus_flush_close_unref(state.bus);
     state = MprisState{};
+}
+
+// Whether the connection has something to read or to send, or sd-bus kept something read: a
+// look that costs the frame one poll, where sd_bus_process would run its whole round.
+bool busHasWork() {
+    if (!state.queueDrained) {
+        return true;
+    }
+    const int events = sd_bus_get_events(state.bus);
+    if (events < 0) {
+        return true; // sd_bus_process tells what went wrong
+    }
+    pollfd look{sd_bus_get_fd(state.bus), static_cast<short>(events), 0};
+    return poll(&look, 1, 0) != 0;
 }
 
 int replyEmpty(sd_bus_message* message) {
@@ -288,7 +306,7 @@ void mprisStart() {
 }
 
 void mprisProcessPending() {
-    if (state.bus == nullptr) {
+    if (state.bus == nullptr || !busHasWork()) {
         return;
     }
     int result = 0;
@@ -297,7 +315,9 @@ void mprisProcessPending() {
     } while (result > 0);
     if (result < 0) {
         dropBus(); // the bus went away: the run goes on as without one
+        return;
     }
+    state.queueDrained = true;
 }
 
 void mprisSongChanged() {
