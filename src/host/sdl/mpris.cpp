@@ -26,6 +26,9 @@ constexpr char kIdentity[] = "Vortelix";
 constexpr char kDesktopEntry[] = "vortelix"; // package/vortelix.desktop
 constexpr char kArtist[] = "Kaldora";
 constexpr char kAlbum[] = "Vortelix";
+// The program changes the song within a few frames of its key: a second Next meanwhile goes on
+// from the song asked for, one later from the song playing.
+constexpr int kAskedFrames = 35;
 
 bool startTried = false;
 
@@ -33,8 +36,9 @@ struct MprisState {
     sd_bus* bus = nullptr;
     sd_bus_slot* rootSlot = nullptr;
     sd_bus_slot* playerSlot = nullptr;
-    std::string sentStatus; // the PlaybackStatus last announced
-    int askedRow = kNoSong; // a song Next or Previous asked for that the kit does not play yet
+    std::string sentStatus;  // the PlaybackStatus last announced
+    int askedRow = kNoSong;  // a song Next or Previous asked for that the kit does not play yet
+    int askedFramesLeft = 0; // until a key the program did not take (the intro's) is forgotten
     // Nothing read is left unhandled: what comes next comes through the connection. Not so
     // after the start, whose calls wait for their answers and keep what else came meanwhile.
     bool queueDrained = false;
@@ -154,6 +158,7 @@ int methodQuit(sd_bus_message* message, void*, sd_bus_error*) {
 int stepSong(sd_bus_message* message, int step) {
     const int from = state.askedRow != kNoSong ? state.askedRow : songPlaying().row;
     state.askedRow = songRowAfter(from, step);
+    state.askedFramesLeft = kAskedFrames;
     eventsSendKey(songKeyFor(state.askedRow));
     return replyEmpty(message);
 }
@@ -306,6 +311,9 @@ void mprisStart() {
 }
 
 void mprisProcessPending() {
+    if (state.askedFramesLeft > 0 && --state.askedFramesLeft == 0) {
+        state.askedRow = kNoSong;
+    }
     if (state.bus == nullptr || !busHasWork()) {
         return;
     }
