@@ -1,5 +1,7 @@
 // The MOD player over libopenmpt: loading, playback control and the player's status.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <new>
@@ -17,6 +19,7 @@
 #include "sound/errors.h"
 #include "sound/kit.h"
 #include "sound/mod_format.h"
+#include "sound/now_playing.h"
 #include "sound/player_load.h"
 #include "sound/position_timeline.h"
 #include "sound/sound.h"
@@ -27,6 +30,8 @@ struct ModuleRecord {
     std::ostream silentLog{nullptr};
     openmpt::module_ext player;
     openmpt::ext::interactive2* interactive = nullptr;
+    std::string fileName;      // as moduleLoad was given it; empty for one made from bytes
+    std::int64_t lengthUs = 0; // one pass through the song
 
     ModuleRecord(const std::uint8_t* data, std::size_t bytes) : player(data, bytes, silentLog) {
         interactive = static_cast<openmpt::ext::interactive2*>(
@@ -57,6 +62,9 @@ Module* playing = nullptr;
 int interpolationTaps = 1; // the device's, guarded by mutex
 PlayerInfo playerInfo;
 PositionTimeline timeline; // of the playing song, guarded by mutex
+std::atomic<std::uint32_t> playingChanges{0};
+
+constexpr double kMicrosecondsPerSecond = 1e6;
 
 std::vector<LiveModule>::iterator findLive(ModuleHandle module) {
     return std::find_if(liveModules.begin(), liveModules.end(),
@@ -148,6 +156,7 @@ void stopPlaying(ModuleHandle module) {
     if (playing == module) {
         playing = nullptr;
         playerInfo = PlayerInfo{};
+        ++playingChanges;
     }
 }
 
@@ -195,6 +204,8 @@ std::uint16_t moduleFromImage(const std::uint8_t* data, std::size_t bytes, Modul
             return kErrInvalidModule;
         }
         record->player.set_repeat_count(-1); // a song loops until it is changed
+        record->lengthUs =
+            std::llround(record->player.get_duration_seconds() * kMicrosecondsPerSecond);
         loaded->songLength = static_cast<std::uint16_t>(orders);
         loaded->record = record.get();
         Module* handle = loaded.get();
@@ -211,6 +222,7 @@ ModuleHandle moduleLoad(const char* fileName, ModulePlayer* player, void* /*save
     if (const std::uint16_t code = loadModule(fileName, player, &module); code != kErrOk) {
         soundError(code);
     }
+    module->record->fileName = fileName;
     return module;
 }
 
@@ -225,6 +237,7 @@ std::uint16_t modulePlay(ModuleHandle module, std::uint16_t /*reservedChannels*/
         applyResampling(module->record->player);
         playing = module;
         playerInfo = PlayerInfo{};
+        ++playingChanges;
         timeline.startSong();
         hostAudioDiscardAhead(); // the song is heard from its start, not after the old one's tail
         return kErrOk;
@@ -348,6 +361,34 @@ void playerSetInterpolation(int taps) {
 
 void playerHalt() {
     const std::lock_guard lock(mutex);
+    if (playing != nullptr) {
+        ++playingChanges;
+    }
     playing = nullptr;
     playerInfo = PlayerInfo{};
+}
+
+std::uint32_t nowPlayingChanges() {
+    return playingChanges.load();
+}
+
+NowPlaying nowPlaying() {
+    const std::lock_guard lock(mutex);
+    if (playing == nullptr) {
+        return {};
+    }
+    return {playing->record->fileName, playing->record->lengthUs};
+}
+
+std::int64_t nowPlayingPositionUs() {
+    const KitLock lock;
+    if (playing == nullptr) {
+        return 0;
+    }
+    try {
+        return std::llround(playing->record->player.get_position_seconds() *
+                            kMicrosecondsPerSecond);
+    } catch (...) {
+        return 0; // the kit's boundary: a position it cannot tell is the start
+    }
 }

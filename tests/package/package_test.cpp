@@ -141,7 +141,7 @@ TEST_F(Package, EachDependsOnTheSharedLibrariesItsFilesLink) {
         {deb_,
          "vortelix",
          {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6",
-          "libxrender1", "libpulse0", "libzip4"},
+          "libxrender1", "libpulse0", "libzip4", "libsystemd0"},
          {"libav", "vortelix-video"}},
         {videoDeb_,
          "vortelix-video",

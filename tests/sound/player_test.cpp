@@ -11,7 +11,9 @@
 #include "kit_fixture.h"
 #include "pc/heap.h"
 #include "sound/errors.h"
+#include "sound/kit.h"
 #include "sound/mod_format.h"
+#include "sound/now_playing.h"
 #include "sound/player_load.h"
 #include "support/mod_writer.h"
 
@@ -104,6 +106,87 @@ TEST_F(PlayerTest, LoadGivesSongLengthAndChannels) {
         EXPECT_EQ(moduleStop(module), kErrOk);
         EXPECT_EQ(moduleFree(module), kErrOk);
     }
+}
+
+// A MOD at its default speed (6 ticks a row at 125 BPM) takes 7.68 s a position.
+TEST_F(PlayerTest, NowPlayingNamesTheModuleAndItsLength) {
+    const std::string one = writeTemp("ONE.MOD", buildMod({}));
+    const std::string five = writeTemp("FIVE.MOD", buildMod({.orders = {0, 1, 2, 1, 0}}));
+    const std::uint32_t start = nowPlayingChanges();
+    EXPECT_EQ(nowPlaying().fileName, "");
+    EXPECT_EQ(nowPlayingPositionUs(), 0);
+    ModuleHandle first = moduleLoad(one.c_str(), &modPlayer, nullptr);
+    ModuleHandle second = moduleLoad(five.c_str(), &modPlayer, nullptr);
+    EXPECT_EQ(nowPlayingChanges(), start) << "a load plays nothing";
+    enum class Step { PlayFirst, PlaySecond, StopFirst, StopSecond, FreeFirst, FreeSecond };
+    const struct {
+        Step step;
+        std::uint32_t changes; // since the start
+        std::string fileName;
+        std::int64_t lengthUs;
+    } cases[] = {
+        {Step::PlayFirst, 1, one, 7'680'000},
+        {Step::PlaySecond, 2, five, 38'400'000}, // in place of the first
+        {Step::StopFirst, 2, five, 38'400'000},  // not the one playing
+        {Step::PlayFirst, 3, one, 7'680'000},
+        {Step::PlayFirst, 4, one, 7'680'000}, // again from its start
+        {Step::StopFirst, 5, "", 0},
+        {Step::StopFirst, 5, "", 0},
+        {Step::PlaySecond, 6, five, 38'400'000},
+        {Step::StopSecond, 7, "", 0},
+        {Step::PlaySecond, 8, five, 38'400'000},
+        {Step::FreeFirst, 8, five, 38'400'000},
+        {Step::FreeSecond, 9, "", 0}, // freeing the playing module stops it
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        switch (c.step) {
+        case Step::PlayFirst:
+            ASSERT_EQ(modulePlay(first, 0), kErrOk);
+            break;
+        case Step::PlaySecond:
+            ASSERT_EQ(modulePlay(second, 0), kErrOk);
+            break;
+        case Step::StopFirst:
+            ASSERT_EQ(moduleStop(first), kErrOk);
+            break;
+        case Step::StopSecond:
+            ASSERT_EQ(moduleStop(second), kErrOk);
+            break;
+        case Step::FreeFirst:
+            ASSERT_EQ(moduleFree(first), kErrOk);
+            break;
+        case Step::FreeSecond:
+            ASSERT_EQ(moduleFree(second), kErrOk);
+            break;
+        }
+        const NowPlaying now = nowPlaying();
+        EXPECT_EQ(nowPlayingChanges() - start, c.changes) << "step " << index;
+        EXPECT_EQ(now.fileName, c.fileName) << "step " << index;
+        EXPECT_EQ(now.lengthUs, c.lengthUs) << "step " << index;
+        EXPECT_EQ(nowPlayingPositionUs(), 0) << "step " << index << ": nothing mixed yet";
+        ++index;
+    }
+    EXPECT_EQ(fakeHost().lockDepth, 0) << "every lock is given back";
+}
+
+TEST_F(PlayerTest, NowPlayingPositionIsWhatWasMixed) {
+    ModuleHandle module = load({.orders = {0, 1}});
+    ASSERT_EQ(modulePlay(module, 0), kErrOk);
+    constexpr std::uint32_t kRateHz = 44100;
+    std::vector<float> samples(kRateHz / 10 * 2);
+    const struct {
+        std::size_t frames;
+        std::int64_t positionUs; // after them, in all
+    } cases[] = {{0, 0}, {kRateHz / 10, 100'000}, {kRateHz / 20, 150'000}, {kRateHz / 10, 250'000}};
+    for (const auto& c : cases) {
+        {
+            const std::lock_guard lock(kitMutex());
+            playerRender(kRateHz, 2, samples.data(), c.frames);
+        }
+        EXPECT_NEAR(nowPlayingPositionUs(), c.positionUs, 25) << "after " << c.frames;
+    }
+    EXPECT_EQ(moduleFree(module), kErrOk);
 }
 
 TEST_F(PlayerTest, RecordsLiveOnTheProgramHeap) {

@@ -7,9 +7,11 @@
 #include "host/sdl/audio/audio_output.h"
 #include "host/sdl/capture/recording.h"
 #include "host/sdl/input/events.h"
+#include "host/sdl/mpris.h"
 #include "host/sdl/run/pause.h"
 #include "host/sdl/run/readable_wait.h"
 #include "host/sdl/run/sdl_setup.h"
+#include "host/sdl/song_playing.h"
 #include "host/sdl/text/setup_window.h"
 #include "host/sdl/text/text_window.h"
 #include "host/sdl/video/display_loss.h"
@@ -129,6 +131,7 @@ void idleWhileClosing() {
 // key again or the run ends; then the virtual clock goes on from where it stood.
 void waitWhilePaused() {
     while (pauseActive() && !hostCloseRequested()) {
+        mprisProcessPending(); // a resume can come from the bus too
         windowStatusFollow();
         windowPresentIfChanged();
         if (!windowExists()) {
@@ -199,6 +202,9 @@ void hostIdle() {
             return;
         }
     }
+    songPlayingFollow();
+    mprisStart();
+    mprisProcessPending();
     framePassed = true;
     raiseTick();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The window's title, which tells when the host pauses or records.
+// The window's title, which names the song playing and tells when the host pauses or records.
 #include <string>
 
-// "Vortelix", with " - paused", " - recording" or " - paused, recording", then " - " and the
-// notice when there is one.
+// "Vortelix", then " - " and the song's title when one plays (song not empty), then " - paused",
+// " - recording" or " - paused, recording", then " - " and the notice when there is one.
+std::string windowTitleFor(const std::string& song, bool paused, bool recording,
+                           const std::string& notice = "");
 std::string windowTitleFor(bool paused, bool recording, const std::string& notice = "");
-// Sets the window's title from the pause, the recording and the recording's notice as they are
-// now; called at every pass of the host and every look while paused.
+// Sets the window's title from the song, the pause, the recording and the recording's notice as
+// they are now, and tells the media player a turn of the pause; called at every pass of the host
+// and every look while paused.
 void windowStatusFollow();

@@ -118,6 +118,11 @@ void eventsPump() {
     }
 }
 
+void eventsSendKey(SDL_Scancode key) {
+    deliver(key, true);
+    deliver(key, false);
+}
+
 bool eventsWaiting() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || displayLost()) {
         return false;

@@ -15,3 +15,5 @@ bool eventsLookDue();
 // Called when the program has had a frame with the key bytes delivered so far: key bytes held
 // behind a make code go on (see key_pacing.h).
 void eventsFramePassed();
+// A key pressed and released for the program as a tap on the keyboard would be.
+void eventsSendKey(SDL_Scancode key);

@@ -384,6 +384,12 @@ void toggleCoveringDisplay() {
 
 } // namespace
 
+void windowRaise() {
+    if (state.window != nullptr) {
+        SDL_RaiseWindow(state.window);
+    }
+}
+
 void windowToggleFullscreen() {
     forgetLostWindow();
     if (state.window == nullptr) {

@@ -36,6 +36,8 @@ void windowDestroy();
 void windowSetTitle(const std::string& title);
 // Desktop fullscreen on the window's own monitor, or back.
 void windowToggleFullscreen();
+// Asks the desktop to bring the window to the front; nothing without one.
+void windowRaise();
 // Handles what the window and renderer report: exposure, size, a lost texture.
 void windowHandleEvent(const SDL_Event& event);
 // Presents the screen when video memory or the DAC changed since the last present, or the
