@@ -87,7 +87,7 @@ void start() {
     if (!exitRoutineSet) {
         exitRoutineSet = true;
         std::atexit(recordingStop); // a run that ends while recording keeps its file
-        audioSetTap({recordingTakeSound, recordingOutputDiscarded});
+        audioSetTap({recordingTakeSound, recordingOutputDiscarded, recordingSoundReplaced});
     }
     {
         const std::lock_guard lock(soundMutex);
@@ -175,6 +175,14 @@ void recordingStop() {
 void recordingOutputDiscarded() {
     const std::lock_guard lock(soundMutex);
     soundBacklog.clear();
+}
+
+void recordingSoundReplaced(const std::uint8_t* bytes, std::size_t count) {
+    const std::lock_guard lock(soundMutex);
+    // What is still waiting of the bytes replaced; the rest is in the file already.
+    const std::size_t waiting = std::min(count, soundBacklog.size());
+    std::copy(bytes + (count - waiting), bytes + count,
+              soundBacklog.end() - static_cast<std::ptrdiff_t>(waiting));
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
