@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How soon the sound follows what the program does to it, heard on a PulseAudio of our own (null
-# sink) with a virtual X server: from the start to the first picture and to the first sound, and
-# from a volume key on the main screen to the sink falling silent or sounding again.
+# sink) with a virtual X server: from the start to the first picture and to the first sound, from
+# a volume key on the main screen to the sink falling silent or sounding again, and from a song
+# key to the new song heard.
 #
 #   bench/volume_lag.sh [BUILD_DIR] [STARTS] [PRESSES]   (defaults: build/bench, 5, 10)
 #
@@ -52,8 +53,10 @@ read -r program _ < <(cd "$disk" && SDL_AUDIODRIVER=pulseaudio \
 pids+=("$program")
 sleep "$main_screen_from"
 volume=$("$probe" --volume "$presses" || echo "volume -")
+song=$("$probe" "$work" "$disk" "$presses" || echo "sound -")
 kill -TERM "$program" 2>/dev/null || true
 
 echo "start to first picture: $picture ms; to first sound: $sound ms;" \
     "first sound after first picture: $after ms (medians (min-max) of $starts starts)"
 echo "volume key to heard: ${volume#volume } ms (median (min-max) of $presses presses)"
+echo "song key to heard: ${song#sound } ms (median (min-max) of $presses presses)"

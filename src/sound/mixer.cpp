@@ -117,7 +117,7 @@ std::size_t mixerRemix(std::uint8_t* buffer, std::size_t bytes) {
     const std::size_t frameBytes = outputFormat.frameBytes();
     const std::size_t channels = outputFormat.channels == 1 ? 1 : 2;
     const std::size_t frames = std::min(bytes / frameBytes, historyFilled / channels);
-    // The last frames, oldest first: the ring's end back to its start, where it wraps.
+    // The last frames, oldest first, in two pieces where the ring wraps.
     std::size_t from = (historyEnd + history.size() - frames * channels) %
                        std::max<std::size_t>(history.size(), 1);
     std::size_t count = frames * channels;

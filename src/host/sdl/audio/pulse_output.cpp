@@ -283,7 +283,8 @@ void PulseSink::remixQueued(AudioRemix remix, AudioReplaced replaced) {
     }
     lockFill();
     std::size_t bytes = std::min(std::size_t{aheadFrames_} * frameBytes_, unbrokenBytes_);
-    // The read index is the server's last account, so at most what is queued, never less.
+    // The read index is the server's last account and only grows, so this is never less than
+    // what is queued.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
         timing->write_index >= timing->read_index) {
