@@ -1,5 +1,6 @@
 // The real host's output on a PulseAudio of the test's own (a null sink): a volume step writes
-// what the stream holds unplayed again, and the sink plays what was written in its place.
+// what the stream holds unplayed again, and the sink plays what was written in the place of what
+// it replaced.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,13 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kPlayedByte = 0x11; // the routine's samples: 0x1111
-constexpr std::uint8_t kRemixByte = 0x22;  // the remix's: 0x2222
+// The routine's frames: the frame's count, then 0x1111; the remix's are all 0x2222. A frame
+// written again stands in for the routine's, so the count skips exactly the frames it replaced.
+constexpr std::uint16_t kPlayedMark = 0x1111;
+constexpr std::uint8_t kRemixByte = 0x22;
+constexpr std::uint16_t kRemixMark = 0x2222;
+constexpr std::uint16_t kCountModulo = 0x1000; // below both marks
 constexpr AudioFormat kFormat{44100, 2, 16};
 
 std::atomic<int> fills{0};
+std::uint32_t framesPlayed = 0;
 void playedRoutine(std::uint8_t* buffer, std::size_t bytes) {
-    std::fill(buffer, buffer + bytes, kPlayedByte);
+    for (std::size_t at = 0; at + 4 <= bytes; at += 4) {
+        writeLe16(buffer + at, static_cast<std::uint16_t>(framesPlayed++ % kCountModulo));
+        writeLe16(buffer + at + 2, kPlayedMark);
+    }
     ++fills;
 }
 
@@ -70,27 +79,39 @@ void remixOnTheServer() {
         !waitForFillsAbove(2)) {
         std::exit(2); // not on the server's stream
     }
-    // The sink's monitor, from before the step until well after the stream was played through.
-    FILE* monitor = popen("timeout 1.5 parec -d null.monitor --raw --format=s16le --rate=44100"
+    // The sink's monitor, from before the step until half a second after it.
+    FILE* monitor = popen("timeout 20 parec -d null.monitor --raw --format=s16le --rate=44100"
                           " --channels=2 --latency-msec=5 2>/dev/null",
                           "r");
     std::vector<std::uint8_t> heard;
     std::atomic<std::size_t> heardBytes{0};
+    std::atomic<bool> enough{false};
     std::thread reader([&] {
         std::uint8_t chunk[4096];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, monitor)) > 0;) {
+        std::size_t got = 0;
+        while (!enough.load() && (got = std::fread(chunk, 1, sizeof chunk, monitor)) > 0) {
             heard.insert(heard.end(), chunk, chunk + got);
             heardBytes.store(heard.size());
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (heardBytes.load() < 4410 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
+    const auto heardAtLeast = [&](std::size_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (heardBytes.load() < bytes && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return heardBytes.load() >= bytes;
+    };
+    const bool recording = heardAtLeast(kFormat.rateHz / 10 * kFormat.frameBytes());
     hostAudioRemixAhead(remixAgain);
     audioService();
+    const bool recorded =
+        recording && heardAtLeast(heardBytes.load() + kFormat.rateHz / 2 * kFormat.frameBytes());
+    enough.store(true);
     reader.join();
-    pclose(monitor);
+    pclose(monitor); // parec ends at its next write
+    if (!recorded) {
+        std::exit(7); // the monitor gave nothing to check
+    }
 
     const std::size_t frameBytes = kFormat.frameBytes();
     if (remixCalls != 1 || remixAsked == 0 || remixAsked % frameBytes != 0 ||
@@ -100,15 +121,27 @@ void remixOnTheServer() {
     if (replacedCalls != 1 || replacedBytes != std::vector<std::uint8_t>(remixAsked, kRemixByte)) {
         std::exit(4); // the tap did not get what was written again
     }
-    int remixed = 0;
-    int playedAfter = 0;
-    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
-        const std::uint16_t sample = readLe16(heard.data() + i);
-        remixed += sample == 0x2222 ? 1 : 0;
-        playedAfter += remixed > 0 && sample == 0x1111 ? 1 : 0;
+    // The frames heard: the routine's, the ones written again in a run, the routine's again.
+    std::size_t runStart = 0;
+    std::size_t runFrames = 0;
+    const std::size_t heardFrames = heard.size() / frameBytes;
+    const auto mark = [&](std::size_t frame) { return readLe16(heard.data() + frame * 4 + 2); };
+    const auto count = [&](std::size_t frame) { return readLe16(heard.data() + frame * 4); };
+    while (runStart < heardFrames && mark(runStart) != kRemixMark) {
+        ++runStart;
     }
-    if (remixed == 0 || playedAfter == 0) {
-        std::exit(5); // the sink never played what was written again, or not the routine's after
+    while (runStart + runFrames < heardFrames && mark(runStart + runFrames) == kRemixMark) {
+        ++runFrames;
+    }
+    const std::size_t after = runStart + runFrames;
+    if (runFrames == 0 || runStart == 0 || after >= heardFrames ||
+        mark(runStart - 1) != kPlayedMark || mark(after) != kPlayedMark) {
+        std::exit(5); // what was written again not heard between the routine's sound
+    }
+    const std::size_t skipped =
+        (std::size_t{count(after)} + kCountModulo - count(runStart - 1)) % kCountModulo;
+    if (skipped != (runFrames + 1) % kCountModulo) {
+        std::exit(8); // heard besides the routine's frames, not in their place
     }
 
     // A step whose pass also drops the queue, and one after the close: nothing mixed again.
@@ -171,7 +204,7 @@ class PulseRemix : public ::testing::Test {
     fs::path home_;
 };
 
-TEST_F(PulseRemix, AStepWritesWhatTheStreamHoldsAgainAndTheSinkPlaysIt) {
+TEST_F(PulseRemix, AStepWritesWhatTheStreamHoldsAgainAndTheSinkPlaysItInItsPlace) {
     EXPECT_EXIT(remixOnTheServer(), ::testing::ExitedWithCode(0), "");
 }
 
