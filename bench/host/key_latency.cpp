@@ -12,6 +12,17 @@
 //   bench_key_latency --start FBDIR DISK PROGRAM
 //
 // Starts PROGRAM in DISK and prints its pid and the milliseconds to its first pixels on screen.
+//
+//   bench_key_latency --first-sound FBDIR DISK PROGRAM
+//
+// Starts PROGRAM in DISK, prints "picture MS sound MS": from the start to its first pixels on
+// screen and to its first sample on the sink that is not silence; then ends it.
+//
+//   bench_key_latency --volume [PRESSES]
+//
+// On the main screen at full volume: Page Down three times (to 16), then Page Down and Page Up in
+// turn (16 to 0, 0 to 16); a step is heard when the sink falls silent or sounds again. Prints
+// "volume MEDIAN (MIN-MAX)" in milliseconds.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -125,6 +136,23 @@ class Recording {
         }
         return {mono_.begin() + std::ptrdiff_t(first),
                 mono_.begin() + std::ptrdiff_t(first + count)};
+    }
+    // The frames recorded so far.
+    std::size_t size() {
+        const std::lock_guard lock(mutex_);
+        return mono_.size();
+    }
+    float at(std::size_t frame) {
+        const std::lock_guard lock(mutex_);
+        return mono_[frame];
+    }
+    // The first frame played at or after the moment, as far as the recording goes.
+    std::size_t frameAt(Clock::time_point moment) {
+        const std::lock_guard lock(mutex_);
+        if (!haveStart_ || moment < frameZero_) {
+            return 0;
+        }
+        return std::size_t(std::chrono::duration<double>(moment - frameZero_).count() * kRate);
     }
     Clock::time_point timeOf(std::size_t frame) {
         const std::lock_guard lock(mutex_);
@@ -338,12 +366,135 @@ int startUp(const fs::path& framebufferDirectory, const fs::path& disk, const ch
     return 1;
 }
 
+// The first frame from `from` on, before `until`, that is not silence; or, looking for silence,
+// the first of kSilentFrames frames in a row that are.
+constexpr std::size_t kSilentFrames = kRate / 100;
+std::optional<std::size_t> firstChange(Recording& recording, std::size_t from, std::size_t until,
+                                       bool toSilence) {
+    std::size_t silentRun = 0;
+    for (std::size_t frame = from; frame < std::min(until, recording.size()); ++frame) {
+        const bool silent = recording.at(frame) == 0.0f;
+        if (!toSilence && !silent) {
+            return frame;
+        }
+        silentRun = silent ? silentRun + 1 : 0;
+        if (toSilence && silentRun == kSilentFrames) {
+            return frame + 1 - kSilentFrames;
+        }
+    }
+    return std::nullopt;
+}
+
+// Like startUp, and then the first sound on the sink; the program is ended after.
+int firstSound(const fs::path& framebufferDirectory, const fs::path& disk, const char* program) {
+    Framebuffer screen;
+    Recording recording;
+    if (!screen.open(framebufferDirectory / "Xvfb_screen0") || !recording.start()) {
+        std::fprintf(stderr, "no framebuffer or parec\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(500ms);
+    const int middleX = screen.width() / 2;
+    const int middleY = screen.height() / 2;
+    const std::vector<std::uint8_t> before = screen.square(middleX, middleY, kButtonProbeSize);
+    const Clock::time_point started = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(disk.c_str()) != 0) {
+            _exit(127);
+        }
+        const int quiet = ::open("program.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execl(program, program, nullptr);
+        _exit(127);
+    }
+    std::optional<double> pictureMs;
+    std::optional<double> soundMs;
+    const std::size_t from = recording.frameAt(started);
+    std::size_t looked = from;
+    while (Clock::now() - started < 10s && !(pictureMs && soundMs)) {
+        if (!pictureMs && screen.square(middleX, middleY, kButtonProbeSize) != before) {
+            pictureMs = msSince(started, Clock::now());
+        }
+        if (!soundMs) {
+            const std::size_t until = recording.size();
+            if (const auto frame = firstChange(recording, looked, until, false)) {
+                soundMs = msSince(started, recording.timeOf(*frame));
+            }
+            looked = std::max(looked, until);
+        }
+        std::this_thread::sleep_for(100us);
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    const auto text = [](const std::optional<double>& ms) {
+        return ms ? std::to_string(int(std::lround(*ms))) : std::string("-");
+    };
+    std::printf("picture %s sound %s\n", text(pictureMs).c_str(), text(soundMs).c_str());
+    return pictureMs && soundMs ? 0 : 1;
+}
+
+void pressKey(Display* display, KeySym symbol) {
+    const KeyCode key = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(kHeld / 2);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XSync(display, False);
+}
+
+int volumeSteps(int presses) {
+    const std::string window =
+        commandOutput("xdotool search --onlyvisible --name '^Vortelix$' | head -1");
+    const std::string windowId = window.substr(0, window.find('\n'));
+    Display* display = XOpenDisplay(nullptr);
+    if (windowId.empty() || display == nullptr) {
+        std::fprintf(stderr, "no vortelix window\n");
+        return 1;
+    }
+    commandOutput("xdotool windowfocus --sync " + windowId);
+    Recording recording;
+    if (!recording.start()) {
+        std::fprintf(stderr, "parec did not start\n");
+        return 1;
+    }
+    for (int step = 0; step < 3; ++step) {
+        pressKey(display, XK_Next);
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(kBetweenPresses);
+    std::vector<double> heard;
+    for (int press = 0; press < presses; ++press) {
+        const bool toSilence = press % 2 == 0;
+        const Clock::time_point pressed = Clock::now();
+        pressKey(display, toSilence ? XK_Next : XK_Prior);
+        std::this_thread::sleep_for(kBetweenPresses);
+        const std::size_t from = recording.frameAt(pressed - kSearchBefore);
+        const std::size_t until = recording.frameAt(pressed + kSearchAfter);
+        if (const auto frame = firstChange(recording, from, until, toSilence)) {
+            heard.push_back(msSince(pressed, recording.timeOf(*frame)));
+        }
+    }
+    XCloseDisplay(display);
+    std::printf("volume %s\n", summary(heard).c_str());
+    return heard.empty() ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--start") == 0) {
         return startUp(argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::strcmp(argv[1], "--first-sound") == 0) {
+        return firstSound(argv[2], argv[3], argv[4]);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--volume") == 0) {
+        return volumeSteps(argc > 2 ? std::atoi(argv[2]) : 10);
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FBDIR DISK [PRESSES] | --start FBDIR DISK PROGRAM\n",
+        std::fprintf(stderr,
+                     "usage: %s FBDIR DISK [PRESSES] | --start FBDIR DISK PROGRAM | "
+                     "--first-sound FBDIR DISK PROGRAM | --volume [PRESSES]\n",
                      argv[0]);
         return 2;
     }

@@ -18,3 +18,6 @@ struct AudioFormat {
 // Fills bytes of interleaved samples; called from the host's audio thread (real host) or
 // once per frame from hostIdle (headless host).
 using AudioCallback = void (*)(std::uint8_t* buffer, std::size_t bytes);
+// Gives the last bytes the callback gave once more, mixed as the sound is now (its volume), at the
+// start of buffer; returns how many it gave, fewer where less was mixed since the output opened.
+using AudioRemix = std::size_t (*)(std::uint8_t* buffer, std::size_t bytes);

@@ -29,6 +29,9 @@ std::uint32_t hostAudioLatencyFrames();
 // has mixed ahead and not played yet is stale. The host drops it when the program's pass ends,
 // so the pass's other changes (panning, volume) are in what replaces it.
 void hostAudioDiscardAhead();
+// The sound's volume changed: what the output holds and has not played is mixed again through
+// remix when the program's pass ends, so the change is heard at once, not after the queue.
+void hostAudioRemixAhead(AudioRemix remix);
 // Guards the audio callback's data against the main flow (no-op without a thread).
 void hostAudioLock();
 void hostAudioUnlock();

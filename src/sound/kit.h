@@ -33,8 +33,11 @@ void mixerSetFormat(const AudioFormat& format);
 void mixerFill(std::uint8_t* buffer, std::size_t bytes);
 // Plays frames of the module into nothing (the No Sound device's time).
 void mixerAdvance(std::size_t frames);
-// 0..64; the caller holds kitMutex.
-void mixerSetMasterVolume(std::uint16_t volume);
+// 0..64; the caller holds kitMutex. True when the volume is not what it was.
+bool mixerSetMasterVolume(std::uint16_t volume);
+// The host's remix (AudioRemix): the last bytes mixerFill gave since the format was set, at the
+// master volume as it is now.
+std::size_t mixerRemix(std::uint8_t* buffer, std::size_t bytes);
 // Float samples (-1..1) scaled by volume / 64 as 8-bit unsigned or 16-bit signed little-endian.
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
                   std::uint8_t bitsPerSample, std::uint8_t* out);

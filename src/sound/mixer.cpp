@@ -1,6 +1,7 @@
 // The device's mixer: the player's output at the master volume, in the device's output format.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pc/little_endian.h"
 #include "sound/kit.h"
@@ -13,10 +14,31 @@ constexpr float kFullScale16 = 32767.0f;
 constexpr std::uint8_t kSilence8Bit = 0x80;
 // Samples are rounded a block at a time, so the stores of either format take several at once.
 constexpr std::size_t kConvertBlock = 256;
+// The mix kept before the volume, so what an output holds ahead can be mixed again at a new one:
+// longer than any output holds.
+constexpr std::uint32_t kHistoryDivisor = 3; // of a second
 
 AudioFormat outputFormat;
 std::uint16_t masterVolume = kFullVolume;
 float scratch[kChunkFrames * 2]; // guarded by kitMutex
+// A ring of the last samples mixerFill rendered, as scratch held them; guarded by kitMutex.
+std::vector<float> history;
+std::size_t historyEnd = 0;    // where the next sample goes
+std::size_t historyFilled = 0; // samples kept, up to its size
+
+void keepHistory(const float* samples, std::size_t count) {
+    if (history.empty()) {
+        return;
+    }
+    historyFilled = std::min(historyFilled + count, history.size());
+    while (count > 0) {
+        const std::size_t n = std::min(count, history.size() - historyEnd);
+        std::copy(samples, samples + n, history.begin() + static_cast<std::ptrdiff_t>(historyEnd));
+        historyEnd = (historyEnd + n) % history.size();
+        samples += n;
+        count -= n;
+    }
+}
 
 std::int16_t toSample16(float sample, std::uint16_t volume) {
     float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
@@ -39,10 +61,16 @@ std::size_t renderChunk(std::size_t frames) {
 
 void mixerSetFormat(const AudioFormat& format) {
     outputFormat = format;
+    const std::size_t channels = format.channels == 1 ? 1 : 2;
+    history.assign(std::size_t{format.rateHz / kHistoryDivisor} * channels, 0.0f);
+    historyEnd = 0;
+    historyFilled = 0;
 }
 
-void mixerSetMasterVolume(std::uint16_t volume) {
+bool mixerSetMasterVolume(std::uint16_t volume) {
+    const std::uint16_t before = masterVolume;
     masterVolume = std::min(volume, kFullVolume);
+    return masterVolume != before;
 }
 
 void mixerConvert(const float* samples, std::size_t count, std::uint16_t volume,
@@ -74,6 +102,7 @@ void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
     while (frames > 0) {
         const std::size_t chunk = std::min(frames, kChunkFrames);
         const std::size_t count = renderChunk(chunk);
+        keepHistory(scratch, count);
         mixerConvert(scratch, count, masterVolume, outputFormat.bitsPerSample, out);
         out += chunk * frameBytes;
         frames -= chunk;
@@ -81,6 +110,27 @@ void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
     // A partial frame at the end stays silent.
     std::fill(out, buffer + bytes,
               outputFormat.bitsPerSample == 8 ? kSilence8Bit : std::uint8_t{0});
+}
+
+std::size_t mixerRemix(std::uint8_t* buffer, std::size_t bytes) {
+    const std::lock_guard lock(kitMutex());
+    const std::size_t frameBytes = outputFormat.frameBytes();
+    const std::size_t channels = outputFormat.channels == 1 ? 1 : 2;
+    const std::size_t frames = std::min(bytes / frameBytes, historyFilled / channels);
+    // The last frames, oldest first, in two pieces where the ring wraps.
+    std::size_t from = (historyEnd + history.size() - frames * channels) %
+                       std::max<std::size_t>(history.size(), 1);
+    std::size_t count = frames * channels;
+    std::uint8_t* out = buffer;
+    const std::size_t sampleBytes = frameBytes / channels;
+    while (count > 0) {
+        const std::size_t n = std::min(count, history.size() - from);
+        mixerConvert(history.data() + from, n, masterVolume, outputFormat.bitsPerSample, out);
+        out += n * sampleBytes;
+        from = (from + n) % history.size();
+        count -= n;
+    }
+    return frames * frameBytes;
 }
 
 void mixerAdvance(std::size_t frames) {

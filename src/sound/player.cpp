@@ -312,7 +312,9 @@ std::uint16_t deviceSetMasterVolume(std::uint16_t volume) {
         return kErrInvalidArguments;
     }
     const KitLock lock;
-    mixerSetMasterVolume(volume);
+    if (mixerSetMasterVolume(volume)) {
+        hostAudioRemixAhead(mixerRemix);
+    }
     return kErrOk;
 }
 

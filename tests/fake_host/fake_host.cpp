@@ -90,6 +90,11 @@ void hostAudioDiscardAhead() {
     ++host.discardsAhead;
 }
 
+void hostAudioRemixAhead(AudioRemix remix) {
+    ++host.remixesAhead;
+    host.remix = remix;
+}
+
 void hostAudioLock() {
     ++host.lockDepth;
     ++host.lockCalls;

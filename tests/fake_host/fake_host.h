@@ -28,6 +28,8 @@ struct FakeHost {
     AudioCallback callback = nullptr;
     std::uint32_t audioLatencyFrames = 0; // hostAudioLatencyFrames while the output is open
     int discardsAhead = 0;                // hostAudioDiscardAhead calls
+    int remixesAhead = 0;                 // hostAudioRemixAhead calls
+    AudioRemix remix = nullptr;           // the last one given
 };
 
 FakeHost& fakeHost();

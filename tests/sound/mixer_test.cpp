@@ -234,6 +234,69 @@ TEST_F(MixerTest, RendersAtTheOutputRate) {
     }
 }
 
+// A volume step asks the host to mix what it holds again: the last bytes given, the same as a run
+// at the new volume from the start would have given them, however far the mix has come.
+TEST_F(MixerTest, ARemixGivesTheLastBytesAsTheNewVolumeMixesThem) {
+    struct Case {
+        std::uint16_t outputMode;
+        std::size_t pulled; // bytes given before the remix, 4,000 at a time at most
+        std::size_t asked;  // bytes the remix is asked for
+        std::size_t given;  // bytes it gives: what was mixed, up to the third of a second kept
+    };
+    const Case cases[] = {
+        {10, 4000, 1200, 1200},     // 16-bit stereo, within what was mixed
+        {10, 4000, 6000, 4000},     // asked for more than was mixed
+        {10, 120000, 40000, 29400}, // the kept mix wrapped round: its last 7,350 frames
+        {9, 3000, 3000, 3000},      // 16-bit mono
+        {6, 3000, 1000, 1000},      // 8-bit stereo
+        {5, 30000, 9000, 7350},     // 8-bit mono, wrapped
+    };
+    const auto run = [this](const Case& c, std::uint16_t volume) {
+        resetKit();
+        ModuleHandle module = start(c.outputMode, {.noteChannels = 1});
+        EXPECT_EQ(deviceSetMasterVolume(volume), kErrOk);
+        std::vector<std::uint8_t> out;
+        for (std::size_t done = 0; done < c.pulled;) {
+            const std::size_t piece = std::min<std::size_t>(c.pulled - done, 4000);
+            const std::vector<std::uint8_t> got = fakeHostPull(piece);
+            out.insert(out.end(), got.begin(), got.end());
+            done += piece;
+        }
+        return std::pair{module, out};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.outputMode << ", " << c.pulled << " bytes");
+        const std::vector<std::uint8_t> half = run(c, 32).second;
+        const std::vector<std::uint8_t> halfEnd(half.end() - static_cast<std::ptrdiff_t>(c.given),
+                                                half.end());
+        auto [module, full] = run(c, 64);
+        const std::vector<std::uint8_t> fullEnd(full.end() - static_cast<std::ptrdiff_t>(c.given),
+                                                full.end());
+        std::vector<std::uint8_t> again(c.asked, 0xAA);
+        ASSERT_EQ(mixerRemix(again.data(), c.asked), c.given);
+        again.resize(c.given);
+        EXPECT_EQ(again, fullEnd) << "at the volume it was mixed at";
+
+        const int remixes = fakeHost().remixesAhead;
+        ASSERT_EQ(deviceSetMasterVolume(64), kErrOk);
+        EXPECT_EQ(fakeHost().remixesAhead, remixes) << "the same volume again mixes nothing";
+        ASSERT_EQ(deviceSetMasterVolume(32), kErrOk);
+        EXPECT_EQ(fakeHost().remixesAhead, remixes + 1);
+        ASSERT_EQ(fakeHost().remix, &mixerRemix);
+        again.assign(c.asked, 0xAA);
+        ASSERT_EQ(fakeHost().remix(again.data(), c.asked), c.given);
+        again.resize(c.given);
+        EXPECT_EQ(again, halfEnd) << "at the new volume";
+        EXPECT_NE(again, fullEnd);
+        moduleFree(module);
+        soundClose();
+
+        // The output opened again has been given nothing yet.
+        start(c.outputMode);
+        EXPECT_EQ(mixerRemix(again.data(), c.asked), 0u);
+    }
+}
+
 // The host's audio thread runs the mixer; every call that touches the player holds it off.
 TEST_F(MixerTest, PlayerCallsHoldTheHostsAudioLock) {
     ModuleHandle module = start(10);

@@ -187,6 +187,9 @@ std::uint32_t hostAudioLatencyFrames() {
 // Nothing is mixed ahead of the tick that plays it.
 void hostAudioDiscardAhead() {}
 
+// Nor mixed again: the volume applies from the next tick's mix on.
+void hostAudioRemixAhead(AudioRemix) {}
+
 void hostAudioLock() {}
 
 void hostAudioUnlock() {}

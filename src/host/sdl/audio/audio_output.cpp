@@ -31,6 +31,7 @@ struct AudioOutput {
     bool deviceLost = false;   // SDL reported our device gone
     std::string unopenedWhy;   // why the kit's last open found no output; empty once one opened
     bool discardAhead = false; // the kit's music changed course since the last pass ended
+    AudioRemix remixAhead = nullptr; // the kit's volume changed since the last pass ended
     HostClock::time_point retryAt{};
     int lockDepth = 0;
     AudioSink* lockedSink = nullptr;
@@ -39,11 +40,13 @@ struct AudioOutput {
     std::atomic<std::uint8_t> silenceByte{0};
     std::atomic<void (*)(const std::uint8_t*, std::size_t)> tapTake{nullptr};
     void (*tapDiscarded)() = nullptr;
+    void (*tapReplaced)(const std::uint8_t*, std::size_t) = nullptr;
 };
 
 AudioOutput output;
 
 void noTapDiscarded() {}
+void noTapReplaced(const std::uint8_t*, std::size_t) {}
 
 // The sink's audio thread. Once the user asked to end the run, silence at once.
 bool fillBuffer(std::uint8_t* stream, std::size_t length) {
@@ -96,6 +99,7 @@ void closeDevice() {
 
 bool hostAudioOpen(const AudioFormat& format, AudioCallback routine) {
     hostAudioClose();
+    output.remixAhead = nullptr; // the mix it would redo belongs to the routine let go
     const bool supported = format.rateHz > 0 && format.rateHz <= 384000 &&
                            (format.channels == 1 || format.channels == 2) &&
                            (format.bitsPerSample == 8 || format.bitsPerSample == 16);
@@ -170,6 +174,7 @@ std::uint32_t audioOutputAheadFrames() {
 
 void audioSetTap(const AudioTap& tap) {
     output.tapDiscarded = tap.discarded;
+    output.tapReplaced = tap.replaced;
     output.tapTake.store(tap.take);
 }
 
@@ -225,12 +230,25 @@ void hostAudioDiscardAhead() {
     output.discardAhead = true;
 }
 
+void hostAudioRemixAhead(AudioRemix remix) {
+    output.remixAhead = remix;
+}
+
 void audioService() {
     if (output.discardAhead && output.lockDepth == 0) {
         output.discardAhead = false;
+        output.remixAhead = nullptr; // what replaces the queue is mixed at the volume as it is
         if (output.wanted && output.sink) {
             output.sink->discardQueued(output.tapDiscarded != nullptr ? output.tapDiscarded
                                                                       : noTapDiscarded);
+        }
+    }
+    if (output.remixAhead != nullptr && output.lockDepth == 0) {
+        const AudioRemix remix = output.remixAhead;
+        output.remixAhead = nullptr;
+        if (output.wanted && output.sink) {
+            output.sink->remixQueued(remix, output.tapReplaced != nullptr ? output.tapReplaced
+                                                                          : noTapReplaced);
         }
     }
     if (output.parked && output.lockDepth == 0 &&

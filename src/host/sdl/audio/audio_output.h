@@ -22,10 +22,12 @@ std::optional<AudioFormat> audioOutputFormat();
 // The most the output is given ahead of the speaker, in sample frames.
 std::uint32_t audioOutputAheadFrames();
 // What else takes the sound the output plays (the recording): the bytes just given to the output,
-// in its format (from the audio thread), and the output dropping what it had been given ahead.
+// in its format (from the audio thread), the output dropping what it had been given ahead, and
+// the output given bytes in place of as many it had been given last (the main flow).
 struct AudioTap {
     void (*take)(const std::uint8_t* bytes, std::size_t count) = nullptr;
     void (*discarded)() = nullptr;
+    void (*replaced)(const std::uint8_t* bytes, std::size_t count) = nullptr;
 };
 // Sets the tap; it stays for the rest of the run.
 void audioSetTap(const AudioTap& tap);

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/audio.h"
+
 // Fills one buffer of the output (the sink's audio thread); false when it gave silence rather
 // than the program's sound.
 using AudioFill = bool (*)(std::uint8_t* stream, std::size_t bytes);
+// Takes bytes the output was given in place of as many it had been given last.
+using AudioReplaced = void (*)(const std::uint8_t* bytes, std::size_t count);
 
 // An open output; closed when let go.
 class AudioSink {
@@ -21,6 +25,10 @@ class AudioSink {
     // Drops what the output holds and has not played, calling alongside with the fill kept out;
     // nothing where the output holds too little for it to matter.
     virtual void discardQueued(void (*alongside)()) = 0;
+    // Gives what the output holds and has not played once more, as remix mixes it now, with
+    // the fill kept out, and tells replaced; nothing where the output holds too little for it
+    // to matter.
+    virtual void remixQueued(AudioRemix remix, AudioReplaced replaced) = 0;
     // The most the output is given ahead of the speaker, in sample frames.
     virtual std::uint32_t aheadFrames() const = 0;
     // Frames given to the output and not yet heard.

@@ -13,8 +13,9 @@
 
 namespace {
 
-// A long stream, asked for a third at a time: fewer wake-ups of this thread and the server, at the
-// cost of a volume step's lag (a song key drops what is queued). Measured in bench/history.md.
+// A long stream, asked for a third at a time: fewer wake-ups of this thread and the server. A song
+// key drops what is queued and a volume step writes it again, so neither waits for the length.
+// Measured in bench/history.md.
 constexpr pa_usec_t kStreamUs = 185'760;
 constexpr pa_usec_t kRequestUs = kStreamUs / 3;
 // How old the server's account of the stream may grow; libpulse runs the stream's clock on from
@@ -31,6 +32,7 @@ class PulseSink final : public AudioSink {
     bool lost() const override { return stream_ != nullptr && lost_.load(); }
     std::uint8_t silence() const override { return silence_; }
     void discardQueued(void (*alongside)()) override;
+    void remixQueued(AudioRemix remix, AudioReplaced replaced) override;
     std::uint32_t aheadFrames() const override { return aheadFrames_; }
     std::uint32_t latencyFrames() const override;
     void lockFill() override;
@@ -51,7 +53,11 @@ class PulseSink final : public AudioSink {
     AudioFill filler_ = nullptr;
     std::size_t requestBytes_ = 0; // the server's minimum request
     std::uint32_t rateHz_ = 0;
+    std::size_t frameBytes_ = 1;
     std::uint32_t aheadFrames_ = 0;
+    // The program's sound written since the stream last broke off (opened, flushed, given
+    // silence): what a remix may write again. Under the main loop's lock.
+    std::size_t unbrokenBytes_ = 0;
     std::uint8_t silence_ = 0;
     std::atomic<bool> lost_{false};
     bool corked_ = false;
@@ -102,7 +108,8 @@ void PulseSink::streamWants(pa_stream* s, std::size_t bytes, void* sink) {
         if (pa_stream_begin_write(s, &data, &piece) != 0 || data == nullptr || piece == 0) {
             return;
         }
-        self.filler_(static_cast<std::uint8_t*>(data), piece);
+        const bool sound = self.filler_(static_cast<std::uint8_t*>(data), piece);
+        self.unbrokenBytes_ = sound ? self.unbrokenBytes_ + piece : 0;
         if (pa_stream_write(s, data, piece, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
             return;
         }
@@ -138,6 +145,7 @@ bool PulseSink::open(const AudioFormat& format, AudioFill fill) {
     }
     filler_ = fill;
     rateHz_ = format.rateHz;
+    frameBytes_ = format.frameBytes();
     silence_ = format.bitsPerSample == 8 ? 0x80 : 0;
 
     pa_threaded_mainloop_lock(mainloop_);
@@ -234,6 +242,7 @@ void PulseSink::pause(bool cork) {
         if (pa_operation* flushed = pa_stream_flush(stream_, nullptr, nullptr)) {
             pa_operation_unref(flushed);
         }
+        unbrokenBytes_ = 0;
     }
     if (pa_operation* done = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr)) {
         pa_operation_unref(done);
@@ -256,9 +265,43 @@ void PulseSink::discardQueued(void (*alongside)()) {
         if (pa_operation* flushed = pa_stream_flush(stream_, nullptr, nullptr)) {
             pa_operation_unref(flushed);
         }
+        unbrokenBytes_ = 0;
         latencyReadNs_.store(0); // unknown until the server's next account
         askForTiming();
         pa_threaded_mainloop_unlock(mainloop_);
+    }
+    unlockFill();
+}
+
+// The server keeps what it was given until the sink plays it, and takes a write over it in its
+// place, rewinding the sink over what it had taken of it and not played; so what is queued is
+// written again, ending where the stream's end is. Over what has played already, a write is
+// kept as history and not heard.
+void PulseSink::remixQueued(AudioRemix remix, AudioReplaced replaced) {
+    if (stream_ == nullptr || corked_) {
+        return;
+    }
+    lockFill();
+    std::size_t bytes = std::min(std::size_t{aheadFrames_} * frameBytes_, unbrokenBytes_);
+    // The read index is the server's last account and only grows, so this is never less than
+    // what is queued.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
+        timing->write_index >= timing->read_index) {
+        bytes = std::min(bytes, static_cast<std::size_t>(timing->write_index - timing->read_index));
+    }
+    void* data = nullptr;
+    std::size_t room = bytes - bytes % frameBytes_;
+    if (room > 0 && pa_stream_begin_write(stream_, &data, &room) == 0 && data != nullptr) {
+        auto* samples = static_cast<std::uint8_t*>(data);
+        const std::size_t given = remix(samples, room - room % frameBytes_);
+        if (given > 0 &&
+            pa_stream_write(stream_, data, given, nullptr, -static_cast<std::int64_t>(given),
+                            PA_SEEK_RELATIVE) == 0) {
+            replaced(samples, given);
+        } else {
+            pa_stream_cancel_write(stream_);
+        }
     }
     unlockFill();
 }

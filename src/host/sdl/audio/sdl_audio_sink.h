@@ -32,6 +32,7 @@ class SdlAudioSink final : public AudioSink {
     std::uint8_t silence() const override { return silence_; }
     // SDL's device holds a buffer or two, heard soon enough.
     void discardQueued(void (* /*alongside*/)()) override {}
+    void remixQueued(AudioRemix /*remix*/, AudioReplaced /*replaced*/) override {}
     std::uint32_t aheadFrames() const override;
     std::uint32_t latencyFrames() const override;
     void lockFill() override;

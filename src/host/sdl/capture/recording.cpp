@@ -123,7 +123,7 @@ void start() {
     if (!exitRoutineSet) {
         exitRoutineSet = true;
         std::atexit(recordingStop); // a run that ends while recording keeps its file
-        audioSetTap({recordingTakeSound, recordingOutputDiscarded});
+        audioSetTap({recordingTakeSound, recordingOutputDiscarded, recordingSoundReplaced});
     }
     taking.store(recording->soundPath.get());
 }
@@ -210,6 +210,14 @@ void recordingOutputDiscarded() {
     }
     recording->soundPath->discard();
     recording->backlog.clear();
+}
+
+void recordingSoundReplaced(const std::uint8_t* bytes, std::size_t count) {
+    const std::lock_guard lock(soundMutex);
+    // What is still waiting of the bytes replaced; the rest is in the file already.
+    const std::size_t waiting = std::min(count, soundBacklog.size());
+    std::copy(bytes + (count - waiting), bytes + count,
+              soundBacklog.end() - static_cast<std::ptrdiff_t>(waiting));
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {

@@ -24,6 +24,8 @@ void recordingStop();
 void recordingOutputDiscarded();
 // From the audio thread: bytes just given to the output, in its format.
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count);
+// The audio tap's replaced: the output was given bytes in place of as many it had last.
+void recordingSoundReplaced(const std::uint8_t* bytes, std::size_t count);
 
 // The frames of sound one tick takes (displayFrameShare), as the headless host mixes them.
 std::size_t recordingTickFrames(std::uint64_t tick, std::uint32_t rateHz);
