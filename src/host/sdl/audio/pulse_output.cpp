@@ -295,12 +295,13 @@ void PulseSink::remixQueued(AudioRemix remix, AudioReplaced replaced) {
     if (room > 0 && pa_stream_begin_write(stream_, &data, &room) == 0 && data != nullptr) {
         auto* samples = static_cast<std::uint8_t*>(data);
         const std::size_t given = remix(samples, room - room % frameBytes_);
-        if (given > 0 &&
-            pa_stream_write(stream_, data, given, nullptr, -static_cast<std::int64_t>(given),
-                            PA_SEEK_RELATIVE) == 0) {
-            replaced(samples, given);
-        } else {
+        if (given == 0) {
             pa_stream_cancel_write(stream_);
+        } else {
+            // The buffer belongs to the stream once written, so the tap reads it first.
+            replaced(samples, given);
+            pa_stream_write(stream_, data, given, nullptr, -static_cast<std::int64_t>(given),
+                            PA_SEEK_RELATIVE);
         }
     }
     unlockFill();

@@ -213,11 +213,16 @@ void recordingOutputDiscarded() {
 }
 
 void recordingSoundReplaced(const std::uint8_t* bytes, std::size_t count) {
-    const std::lock_guard lock(soundMutex);
-    // What is still waiting of the bytes replaced; the rest is in the file already.
-    const std::size_t waiting = std::min(count, soundBacklog.size());
+    if (recording == nullptr || recording->soundPath == nullptr) {
+        return;
+    }
+    // The replaced bytes are the newest given: out of the ring first, so they are all in the
+    // backlog if they are still waiting anywhere; the rest is in the file already.
+    std::vector<std::uint8_t>& backlog = recording->backlog;
+    recording->soundPath->drain(backlog, count / recording->frameBytes);
+    const std::size_t waiting = std::min(count, backlog.size());
     std::copy(bytes + (count - waiting), bytes + count,
-              soundBacklog.end() - static_cast<std::ptrdiff_t>(waiting));
+              backlog.end() - static_cast<std::ptrdiff_t>(waiting));
 }
 
 void recordingTakeSound(const std::uint8_t* bytes, std::size_t count) {
