@@ -73,35 +73,41 @@ std::uint16_t soundFileExists(const char* fileName, std::int16_t* exists) {
     // Something under the name that is not a file (a FIFO, a device) counts, so that loading it
     // reports it before the setup asks questions whose answers could not be saved there.
     *exists = file.error == 0 || file.error == kDosErrorNotAFile ? 1 : 0;
-    if (file.error == 0)
+    if (file.error == 0) {
         dosClose(file.value);
+    }
     return kErrOk;
 }
 
 std::uint16_t soundReadConfigFile(const char* fileName) {
     const DosResult file = dosOpenForReading(fileName);
-    if (file.error != 0)
+    if (file.error != 0) {
         return soundFileErrorCode(file.error, FileAccess::Other);
+    }
     // Only the first 14 bytes are ever read; whatever follows is ignored.
     unsigned char bytes[kConfigBytes];
     const DosResult got = dosRead(file.value, bytes, kConfigBytes);
     dosClose(file.value);
-    if (got.error != 0)
+    if (got.error != 0) {
         return soundFileErrorCode(got.error, FileAccess::Reading);
+    }
     // Each word goes in as it is read, so a short file keeps the ones before the short one.
     const auto words = static_cast<std::size_t>(got.value) / 2;
-    for (std::size_t i = 0; i < words; ++i)
+    for (std::size_t i = 0; i < words; ++i) {
         storeWord(soundConfig, i, readLe16(bytes + 2 * i));
+    }
     return words < kConfigWords ? kErrUnexpectedEof : kErrOk;
 }
 
 std::uint16_t soundWriteConfigFile(const char* fileName) {
     const DosResult file = dosCreate(fileName);
-    if (file.error != 0)
+    if (file.error != 0) {
         return soundFileErrorCode(file.error, FileAccess::Other);
+    }
     unsigned char bytes[kConfigBytes];
-    for (std::size_t i = 0; i < kConfigWords; ++i)
+    for (std::size_t i = 0; i < kConfigWords; ++i) {
         writeLe16(bytes + 2 * i, loadWord(soundConfig, i));
+    }
     // One write, as DOS did it: fewer bytes written than asked means the disk is full.
     const DosResult written = dosWrite(file.value, bytes, kConfigBytes);
     // A failed write leaves the old file (or none) as it was, never a part of the new one.
@@ -114,21 +120,24 @@ std::uint16_t soundWriteConfigFile(const char* fileName) {
         return kErrDiskFull;
     }
     const DosResult closed = dosClose(file.value);
-    if (closed.error != 0)
+    if (closed.error != 0) {
         return soundFileErrorCode(closed.error, FileAccess::Writing);
+    }
     return kErrOk;
 }
 
 std::uint16_t soundLoadConfig(const char* fileName) {
     const std::uint16_t code = soundReadConfigFile(fileName);
-    if (code != kErrOk)
+    if (code != kErrOk) {
         soundError(code);
+    }
     return kErrOk;
 }
 
 std::uint16_t soundSaveConfig(const char* fileName) {
     const std::uint16_t code = soundWriteConfigFile(fileName);
-    if (code != kErrOk)
+    if (code != kErrOk) {
         soundError(code);
+    }
     return kErrOk;
 }

@@ -90,7 +90,7 @@ class RealHostKeys : public ::testing::Test {
 
     // The window's pixels that differ from the picture at the largest whole scale that fits.
     int windowMismatches(const DecodedPng& picture) {
-        if (picture.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
+        if (picture.pixels.size() != static_cast<std::size_t>(kWidth) * kHeight * 3) {
             return -1;
         }
         const std::optional<ScreenImage> screen = readScreen(framebuffer_);
@@ -116,7 +116,8 @@ class RealHostKeys : public ::testing::Test {
         for (int sy = 0; sy < kHeight * scale; ++sy) {
             for (int sx = 0; sx < kWidth * scale; ++sx) {
                 const std::uint8_t* p =
-                    picture.pixels.data() + (std::size_t(sy / scale) * kWidth + sx / scale) * 3;
+                    picture.pixels.data() +
+                    (static_cast<std::size_t>(sy / scale) * kWidth + sx / scale) * 3;
                 const std::uint32_t expected = std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
                 wrong += screen->at(left + sx, top + sy) != expected;
             }
@@ -158,11 +159,11 @@ int threadsOf(pid_t pid) {
 
 std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
     std::vector<std::uint8_t> bytes;
-    if (png.pixels.size() != std::size_t(kWidth) * kHeight * 3) {
+    if (png.pixels.size() != static_cast<std::size_t>(kWidth) * kHeight * 3) {
         return bytes;
     }
     for (int y = y0; y < y0 + height; ++y) {
-        const auto* row = png.pixels.data() + (std::size_t(y) * kWidth + x0) * 3;
+        const auto* row = png.pixels.data() + (static_cast<std::size_t>(y) * kWidth + x0) * 3;
         bytes.insert(bytes.end(), row, row + width * 3);
     }
     return bytes;
@@ -306,7 +307,7 @@ TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
     EXPECT_EQ(video.sampleRate, 44100);
     EXPECT_EQ(video.channels, 2);
     const double pictureSeconds = video.frameCount * 1001.0 / 60000;
-    const double soundSeconds = double(video.samples.size()) / 2 / 44100;
+    const double soundSeconds = static_cast<double>(video.samples.size()) / 2 / 44100;
     EXPECT_NEAR(soundSeconds, pictureSeconds, 1001.0 / 60000) << "every tick has its sound";
     ASSERT_EQ(video.frames.size(), 1u);
     EXPECT_EQ(video.frames[0].size(), std::size_t(kWidth) * kHeight * 3);

@@ -184,7 +184,7 @@ std::optional<double> processCpuSeconds(pid_t pid) {
             ticks += std::stod(field);
         }
     }
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 namespace {
@@ -192,9 +192,10 @@ namespace {
 // XWD headers are 32-bit big-endian fields.
 std::uint32_t bigEndianField(const std::string& bytes, std::size_t index) {
     const std::size_t at = index * 4;
-    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
-           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<std::uint8_t>(bytes[at + 3]);
 }
 
 } // namespace
@@ -213,22 +214,24 @@ std::optional<ScreenImage> readScreen(const fs::path& framebufferDirectory) {
     const std::uint32_t bitsPerPixel = bigEndianField(bytes, 11);
     const std::uint32_t bytesPerLine = bigEndianField(bytes, 12);
     const std::uint32_t colours = bigEndianField(bytes, 19);
-    const std::uint64_t start = std::uint64_t(headerBytes) + std::uint64_t(colours) * kColourBytes;
+    const std::uint64_t start = static_cast<std::uint64_t>(headerBytes) +
+                                static_cast<std::uint64_t>(colours) * kColourBytes;
     if (bitsPerPixel != 32 || byteOrder != 0 || bytesPerLine < width * 4 ||
-        start + std::uint64_t(bytesPerLine) * height > bytes.size()) {
+        start + static_cast<std::uint64_t>(bytesPerLine) * height > bytes.size()) {
         return std::nullopt;
     }
     ScreenImage image;
-    image.width = int(width);
-    image.height = int(height);
-    image.pixels.resize(std::size_t(width) * height);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.resize(static_cast<std::size_t>(width) * height);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::size_t at = start + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
-            image.pixels[std::size_t(y) * width + x] =
-                std::uint32_t(std::uint8_t(bytes[at])) |
-                std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
-                std::uint32_t(std::uint8_t(bytes[at + 2])) << 16;
+            const std::size_t at = start + static_cast<std::size_t>(y) * bytesPerLine +
+                                   static_cast<std::size_t>(x) * 4;
+            image.pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16;
         }
     }
     return image;
@@ -243,8 +246,9 @@ std::optional<ChildExit> ChildRun::wait(std::chrono::milliseconds timeout) {
             pid_ = -1;
             ChildExit result;
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            result.cpuSeconds =
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             return result;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -259,7 +263,7 @@ std::string commandOutput(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r"); pipe != nullptr) {
         std::array<char, 256> buffer{};
-        while (std::fgets(buffer.data(), int(buffer.size()), pipe) != nullptr) {
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
             out += buffer.data();
         }
         pclose(pipe);

@@ -34,7 +34,7 @@ struct ScreenImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 // The screen in the XWD file Xvfb keeps with -fbdir (32 bits a pixel); nothing when it cannot.
 std::optional<ScreenImage> readScreen(const std::filesystem::path& framebufferDirectory);

@@ -99,9 +99,10 @@ TEST_P(RealHostSignal, EndsTheRunTheProgramsWayAtOnce) {
     ASSERT_TRUE(run_.signal(GetParam()));
     const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
     ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count() << " s later";
-    RecordProperty("closeMs", int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - sent)
-                                      .count()));
+    RecordProperty("closeMs",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - sent)
+                                        .count()));
     EXPECT_EQ(exit->status, 0) << errors();
     expectExitPageOnStdout();
 }
@@ -174,7 +175,7 @@ bool windowShowsExitPage(const std::string& window) {
     }
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
-            const std::size_t at = std::size_t(row * kTextColumns + column) * 2;
+            const std::size_t at = static_cast<std::size_t>(row * kTextColumns + column) * 2;
             if ((row != kExitCursorRow || column != 0) &&
                 !cellShows(*screen, *cells, row, column, exitPage[at], exitPage[at + 1])) {
                 return false;
@@ -342,7 +343,7 @@ TEST_F(RealHost, MusicReachesTheAudioOutput) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto sample = static_cast<std::int16_t>(
             readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
-        loudest = std::max(loudest, std::abs(int(sample)));
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
     }
     EXPECT_GT(loudest, 1000) << "only silence reached the output";
 }
@@ -405,7 +406,7 @@ TEST_F(RealHost, MusicReachesAPulseAudioSink) {
             for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
                 const auto sample = static_cast<std::int16_t>(
                     readLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i));
-                loudest = std::max(loudest, std::abs(int(sample)));
+                loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
             }
         }
         std::istringstream status(readWholeFile("/proc/" + std::to_string(run_.pid()) + "/status"));
@@ -561,7 +562,7 @@ std::uint32_t stillScreenColour(int x, int y) {
     if (y * kScreenWidth + x >= kFirstBankBytes) {
         return 0;
     }
-    const std::uint32_t v = std::uint32_t(x / 10);
+    const std::uint32_t v = static_cast<std::uint32_t>(x / 10);
     const std::uint32_t grey = (v << 2) | (v >> 4);
     return grey << 16 | grey << 8 | grey;
 }

@@ -172,7 +172,8 @@ TEST(ScanCodes, TableMapsEachPositionOnce) {
     }
     for (const auto& [code, count] : uses) {
         const int expected = (code == std::pair<std::uint8_t, bool>{0x2B, false}) ? 2 : 1;
-        EXPECT_EQ(count, expected) << "code " << int(code.first) << " extended " << code.second;
+        EXPECT_EQ(count, expected)
+            << "code " << static_cast<int>(code.first) << " extended " << code.second;
     }
 }
 

@@ -31,7 +31,7 @@ std::vector<std::pair<int, int>> runsOf(const std::vector<RowRun>& runs) {
 }
 
 std::uint32_t pixelAt(const ScreenConverter& converter, int x, int y) {
-    return converter.pixels()[std::size_t(y) * kScreenWidth + x];
+    return converter.pixels()[static_cast<std::size_t>(y) * kScreenWidth + x];
 }
 
 TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
@@ -77,8 +77,8 @@ TEST(ScreenConverter, ConvertsOnlyTheRowsThatChanged) {
     EXPECT_EQ(pixelAt(converter, 0, 0), 0xFF0000FFu);
 
     for (int y = 0; y < kScreenHeight; ++y) { // colour 7 everywhere but rows 0 and 200
-        std::fill_n(screen.video.begin() + std::ptrdiff_t(y) * kPitch, kScreenWidth,
-                    std::uint8_t(y == 0 || y == 200 ? 0 : 7));
+        std::fill_n(screen.video.begin() + static_cast<std::ptrdiff_t>(y) * kPitch, kScreenWidth,
+                    static_cast<std::uint8_t>(y == 0 || y == 200 ? 0 : 7));
     }
     EXPECT_EQ(update(), (Runs{{1, 199}, {201, 279}}));
     screen.setColour(7, 1, 1, 1);
@@ -187,10 +187,11 @@ TEST(ScreenConverter, GivesTheColumnsEachRunChangedIn) {
     for (const ColumnStep& step : kColumnSteps) {
         SCOPED_TRACE(step.name);
         for (const PixelWrite& write : step.writes) {
-            screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+            screen.video[static_cast<std::size_t>(write.y) * kPitch + write.x] = write.index;
         }
         if (step.recolour >= 0) {
-            screen.setColour(step.recolour, std::uint8_t(shade), std::uint8_t(shade), 0);
+            screen.setColour(step.recolour, static_cast<std::uint8_t>(shade),
+                             static_cast<std::uint8_t>(shade), 0);
             ++shade;
         }
         // Only the rows written are candidates, as the bank window would tell.
@@ -248,12 +249,13 @@ std::vector<int> sparseOf(const ScreenConverter& converter, int row) {
 TEST(ScreenConverter, ATurningRampConvertsOnlyThePixelsThatShowIt) {
     Screen screen;
     for (int step = 0; step < 9; ++step) {
-        screen.setColour(80 + step, std::uint8_t(step * 7), 9, std::uint8_t(63 - step * 7));
+        screen.setColour(80 + step, static_cast<std::uint8_t>(step * 7), 9,
+                         static_cast<std::uint8_t>(63 - step * 7));
     }
     screen.setColour(5, 1, 2, 3);
     for (const PixelWrite& write : std::vector<PixelWrite>{
              {3, 10, 80}, {4, 10, 81}, {100, 10, 82}, {300, 10, 5}, {600, 10, 88}, {7, 11, 84}}) {
-        screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+        screen.video[static_cast<std::size_t>(write.y) * kPitch + write.x] = write.index;
     }
     ScreenConverter converter;
     converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data());
@@ -262,7 +264,7 @@ TEST(ScreenConverter, ATurningRampConvertsOnlyThePixelsThatShowIt) {
         SCOPED_TRACE(step.name);
         RowRun candidates{0, 0};
         for (const PixelWrite& write : step.writes) {
-            screen.video[std::size_t(write.y) * kPitch + write.x] = write.index;
+            screen.video[static_cast<std::size_t>(write.y) * kPitch + write.x] = write.index;
             candidates = {write.y, 1};
         }
         for (const int entry : step.recolour) {
@@ -271,10 +273,10 @@ TEST(ScreenConverter, ATurningRampConvertsOnlyThePixelsThatShowIt) {
                 std::rotate(ramp, ramp + 3, ramp + 9 * 3);
             } else if (entry < 0) {
                 for (std::uint8_t& component : screen.dac) {
-                    component = std::uint8_t((component + 1) % 64);
+                    component = static_cast<std::uint8_t>((component + 1) % 64);
                 }
             } else {
-                screen.setColour(entry, std::uint8_t(++shade), 0, 0);
+                screen.setColour(entry, static_cast<std::uint8_t>(++shade), 0, 0);
             }
         }
         converter.update(screen.video.data(), screen.video.size(), kPitch, screen.dac.data(),

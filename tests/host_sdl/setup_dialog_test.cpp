@@ -77,10 +77,12 @@ class DialogRun {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
-        if (master >= 0)
+        if (master >= 0) {
             close(master);
-        if (terminal != nullptr)
+        }
+        if (terminal != nullptr) {
             vterm_free(terminal);
+        }
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
@@ -106,8 +108,9 @@ class DialogRun {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(master);
-            if (login_tty(slave) != 0 || chdir(dir.c_str()) != 0)
+            if (login_tty(slave) != 0 || chdir(dir.c_str()) != 0) {
                 _exit(120);
+            }
             if (stdinNull) {
                 const int null = open("/dev/null", O_RDONLY);
                 dup2(null, STDIN_FILENO);
@@ -119,10 +122,11 @@ class DialogRun {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("TERM", "xterm", 1);
             for (const auto& [name, value] : environment) {
-                if (value)
+                if (value) {
                     setenv(name.c_str(), value->c_str(), 1);
-                else
+                } else {
                     unsetenv(name.c_str());
+                }
             }
             execl(VORTELIX_PATH, VORTELIX_PATH, static_cast<char*>(nullptr));
             _exit(121);
@@ -134,8 +138,9 @@ class DialogRun {
     bool waitFor(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
         while (!showing(text)) {
-            if (std::chrono::steady_clock::now() > deadline || !readSome(200))
+            if (std::chrono::steady_clock::now() > deadline || !readSome(200)) {
                 return false;
+            }
         }
         return true;
     }
@@ -143,15 +148,17 @@ class DialogRun {
     bool waitForOutput(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
         while (output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !readSome(200))
+            if (std::chrono::steady_clock::now() > deadline || !readSome(200)) {
                 return false;
+            }
         }
         return true;
     }
     bool showing(const std::string& text) const {
         for (int row = 0; row < rows_; ++row) {
-            if (rowText(row).find(text) != std::string::npos)
+            if (rowText(row).find(text) != std::string::npos) {
                 return true;
+            }
         }
         return false;
     }
@@ -178,8 +185,9 @@ class DialogRun {
         const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
         int status = 0;
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline)
+            if (std::chrono::steady_clock::now() > deadline) {
                 return std::nullopt;
+            }
             readSome(100);
         }
         exited = true;
@@ -190,8 +198,9 @@ class DialogRun {
 
     std::string rowText(int row) const {
         std::string text;
-        for (int column = 0; column < columns_; ++column)
+        for (int column = 0; column < columns_; ++column) {
             text += cell(row, column).text;
+        }
         return text;
     }
     Cell cell(int row, int column) const {
@@ -202,12 +211,15 @@ class DialogRun {
             const std::uint32_t c = raw.chars[i];
             cell.text += c < 0x80 ? static_cast<char>(c) : '?';
         }
-        if (cell.text.empty())
+        if (cell.text.empty()) {
             cell.text = " ";
-        if (VTERM_COLOR_IS_INDEXED(&raw.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&raw.fg))
+        }
+        if (VTERM_COLOR_IS_INDEXED(&raw.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)) {
             cell.foreground = raw.fg.indexed.idx;
-        if (VTERM_COLOR_IS_INDEXED(&raw.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&raw.bg))
+        }
+        if (VTERM_COLOR_IS_INDEXED(&raw.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)) {
             cell.background = raw.bg.indexed.idx;
+        }
         cell.bold = raw.attrs.bold != 0;
         cell.reverse = raw.attrs.reverse != 0;
         cell.character = raw.chars[0];
@@ -217,8 +229,9 @@ class DialogRun {
     std::pair<int, int> find(const std::string& text) const {
         for (int row = 0; row < rows_; ++row) {
             const std::size_t at = rowText(row).find(text);
-            if (at != std::string::npos)
+            if (at != std::string::npos) {
                 return {row, static_cast<int>(at)};
+            }
         }
         return {-1, -1};
     }
@@ -237,12 +250,14 @@ class DialogRun {
   private:
     bool readSome(int waitMs) {
         pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, waitMs) <= 0)
+        if (poll(&fd, 1, waitMs) <= 0) {
             return false;
+        }
         char buffer[4096];
         const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
+        if (got <= 0) {
             return false; // EIO: the child's side is closed
+        }
         output.append(buffer, static_cast<std::size_t>(got));
         vterm_input_write(terminal, buffer, static_cast<std::size_t>(got));
         return true;
@@ -332,16 +347,19 @@ TEST(SetupDialogScreen, TheFrameShadowAndPartsOnTerminalsWithAndWithoutColours) 
         const int top = run.find(" Select Sound Card ").first;
         ASSERT_GE(top, 0);
         int left = 0;
-        while (left < 80 && run.cell(top, left).character != kTopLeft)
+        while (left < 80 && run.cell(top, left).character != kTopLeft) {
             ++left;
+        }
         ASSERT_LT(left, 80) << "no top left corner";
         int right = left + 1;
-        while (right < 80 && run.cell(top, right).character != kTopRight)
+        while (right < 80 && run.cell(top, right).character != kTopRight) {
             ++right;
+        }
         ASSERT_LT(right, 80) << "no top right corner";
         int bottom = top + 1;
-        while (bottom < 25 && run.cell(bottom, left).character == kVertical)
+        while (bottom < 25 && run.cell(bottom, left).character == kVertical) {
             ++bottom;
+        }
         ASSERT_LT(bottom, 25);
         EXPECT_GT(bottom, top + 1) << "the sides of the frame";
         const auto selected = run.find("Sound Blaster 16");
@@ -393,8 +411,9 @@ TEST(SetupDialogScreen, TheEntryFieldShowsWhatWasTypedAsLatin1) {
     run.type("\r");
     ASSERT_TRUE(run.waitFor("Select Sound Card I/O Port Address")) << run.output;
     std::string down;
-    for (int i = 0; i < kSetupPortEntries; ++i)
+    for (int i = 0; i < kSetupPortEntries; ++i) {
         down += "\x1bOB";
+    }
     run.type(down + "\r"); // Other
     ASSERT_TRUE(run.waitFor("HEXADECIMAL")) << run.output;
     run.type("2\xC3\xA9\xC3\x80"); // "2", e acute, A grave: the code page has only the first
@@ -431,8 +450,9 @@ TEST(SetupDialogScreen, ATerminalTooSmallGetsANoticeAndTheDialogOnceItGrows) {
         EXPECT_EQ(run.find("Make the terminal").first, 0);
         EXPECT_FALSE(run.showing("Select Sound Card"));
         EXPECT_FALSE(run.showing("Use arrows")) << "the hint is not drawn over anything";
-        for (int row = 1; row < rows; ++row)
+        for (int row = 1; row < rows; ++row) {
             EXPECT_EQ(run.rowText(row), std::string(std::size_t(columns), ' ')) << row;
+        }
         run.type("\x1bOB\r"); // ignored: nothing to see them on
         run.resize(25, 80);
         ASSERT_TRUE(run.waitFor(kHint)) << run.output;
@@ -473,8 +493,9 @@ TEST(SetupDialogScreen, WithoutATerminalToDrawOnOneLineSaysWhy) {
         const std::string notice = "vortelix: the sound setup cannot be shown (" + c.reason +
                                    "); its keys are read from standard input";
         ASSERT_TRUE(run.waitForOutput(notice + "\r\n")) << run.output;
-        if (!c.stdinNull)
+        if (!c.stdinNull) {
             run.type("\x1b\n"); // a line for the terminal's own line editing
+        }
         EXPECT_EQ(run.exitStatus(), 0) << run.output;
         EXPECT_EQ(run.output.find(kEnterFullScreen), std::string::npos);
         EXPECT_NE(run.output.find(kCancelled), std::string::npos);

@@ -10,15 +10,15 @@
 namespace {
 
 std::uint8_t characterAt(const TextConsole& console, int row, int column) {
-    return console.cells[std::size_t(row * kTextColumns + column) * 2];
+    return console.cells[static_cast<std::size_t>(row * kTextColumns + column) * 2];
 }
 std::uint8_t attributeAt(const TextConsole& console, int row, int column) {
-    return console.cells[std::size_t(row * kTextColumns + column) * 2 + 1];
+    return console.cells[static_cast<std::size_t>(row * kTextColumns + column) * 2 + 1];
 }
 std::string textAt(const TextConsole& console, int row, int column, std::size_t length) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
-        text += char(characterAt(console, row, column + int(i)));
+        text += static_cast<char>(characterAt(console, row, column + static_cast<int>(i)));
     }
     return text;
 }

@@ -64,17 +64,17 @@ struct Screen {
 
     explicit Screen(std::size_t scanLine) : pitch(scanLine) {
         for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-            dac[entry * 3] = std::uint8_t(entry % 64);
-            dac[entry * 3 + 1] = std::uint8_t((entry / 4) % 64);
-            dac[entry * 3 + 2] = std::uint8_t(63 - entry % 64);
+            dac[entry * 3] = static_cast<std::uint8_t>(entry % 64);
+            dac[entry * 3 + 1] = static_cast<std::uint8_t>((entry / 4) % 64);
+            dac[entry * 3 + 2] = static_cast<std::uint8_t>(63 - entry % 64);
         }
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
-                at(x, y) = std::uint8_t(x / 3 + y * 5);
+                at(x, y) = static_cast<std::uint8_t>(x / 3 + y * 5);
             }
         }
     }
-    std::uint8_t& at(int x, int y) { return video[std::size_t(y) * pitch + x]; }
+    std::uint8_t& at(int x, int y) { return video[static_cast<std::size_t>(y) * pitch + x]; }
 
     // What the pixel looks like through the DAC, worked out here rather than by the converter.
     std::uint32_t colour(int x, int y, PixelLayout layout) {
@@ -91,12 +91,12 @@ struct Target {
     std::vector<std::uint32_t> words;
     PixelTarget view;
     Target(int width, int height, int padWords) {
-        words.assign(std::size_t(width + padWords) * height, kUntouched);
+        words.assign(static_cast<std::size_t>(width + padWords) * height, kUntouched);
         view = {reinterpret_cast<std::uint8_t*>(words.data()), width, height,
-                int((width + padWords) * sizeof(std::uint32_t))};
+                static_cast<int>((width + padWords) * sizeof(std::uint32_t))};
     }
     std::uint32_t at(int x, int y) const {
-        return words[std::size_t(y) * (view.pitchBytes / 4) + x];
+        return words[static_cast<std::size_t>(y) * (view.pitchBytes / 4) + x];
     }
 };
 
@@ -107,7 +107,7 @@ int mismatches(const Target& target, Screen& screen, PixelLayout layout) {
     std::vector<std::uint32_t> colours(std::size_t{kScreenWidth} * kScreenHeight);
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
-            colours[std::size_t(y) * kScreenWidth + x] = screen.colour(x, y, layout);
+            colours[static_cast<std::size_t>(y) * kScreenWidth + x] = screen.colour(x, y, layout);
         }
     }
     const int pitchWords = target.view.pitchBytes / 4;
@@ -116,8 +116,10 @@ int mismatches(const Target& target, Screen& screen, PixelLayout layout) {
         const bool inFit = y >= fit.y && y < fit.y + fit.height;
         const std::uint32_t* screenRow =
             colours.data() +
-            std::size_t(inFit ? (y - fit.y) * kScreenHeight / fit.height : 0) * kScreenWidth;
-        const std::uint32_t* actual = target.words.data() + std::size_t(y) * pitchWords;
+            static_cast<std::size_t>(inFit ? (y - fit.y) * kScreenHeight / fit.height : 0) *
+                kScreenWidth;
+        const std::uint32_t* actual =
+            target.words.data() + static_cast<std::size_t>(y) * pitchWords;
         for (int x = 0; x < pitchWords; ++x) {
             std::uint32_t expected = 0xFF000000u;
             if (x >= target.view.width) {
@@ -205,11 +207,12 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
                     // Every other pixel, and the span's last: each written one changes.
                     for (int x = c.firstColumn; x < c.endColumn; ++x) {
                         if ((x - c.firstColumn) % 2 == 0 || x == c.endColumn - 1) {
-                            screen.at(x, row) = std::uint8_t(screen.at(x, row) ^ marker);
+                            screen.at(x, row) =
+                                static_cast<std::uint8_t>(screen.at(x, row) ^ marker);
                         }
                     }
                 }
-                marker = std::uint8_t(marker + 1);
+                marker = static_cast<std::uint8_t>(marker + 1);
                 const std::vector<RowRun>& runs = converter.update(
                     screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());
                 changed.clear();
@@ -224,14 +227,15 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
         for (int step = 0; step < 7; ++step) {
             SCOPED_TRACE("palette step " + std::to_string(step));
             for (int entry = 7 + step % 3; entry < 9 + step % 3; ++entry) {
-                screen.dac[std::size_t(entry) * 3] = std::uint8_t(40 + step);
+                screen.dac[static_cast<std::size_t>(entry) * 3] =
+                    static_cast<std::uint8_t>(40 + step);
             }
             if (step == 4) {
                 screen.at(600, 333) = 7;
             }
             if (step == 6) {
                 for (std::uint8_t& component : screen.dac) {
-                    component = std::uint8_t(component / 2);
+                    component = static_cast<std::uint8_t>(component / 2);
                 }
             }
             const std::vector<RowRun>& runs = converter.update(
@@ -248,7 +252,8 @@ TEST(SurfacePresenter, TheTargetShowsTheScaledScreenAfterEveryChange) {
         // exposure): what the recolours drew from the indices alone is in the converter's pixels.
         for (const auto& [first, end] : {std::pair{7, 9}, std::pair{20, 34}}) {
             for (int entry = first; entry < end; ++entry) {
-                screen.dac[std::size_t(entry) * 3] = std::uint8_t(63 - entry);
+                screen.dac[static_cast<std::size_t>(entry) * 3] =
+                    static_cast<std::uint8_t>(63 - entry);
             }
             const std::vector<RowRun>& runs = converter.update(
                 screen.video.data(), screen.video.size(), screen.pitch, screen.dac.data());

@@ -42,8 +42,8 @@ const TerminalCase kCases[] = {
     if (c.dialogModes) {
         termios modes{};
         tcgetattr(STDIN_FILENO, &modes);
-        modes.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        modes.c_iflag &= ~tcflag_t(ICRNL);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
         modes.c_cc[VMIN] = 1;
         modes.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
@@ -67,7 +67,7 @@ std::string readAll(int master) {
         if (count <= 0) {
             break; // EIO: the child's side is closed
         }
-        bytes.append(buffer, std::size_t(count));
+        bytes.append(buffer, static_cast<std::size_t>(count));
     }
     return bytes;
 }

@@ -37,7 +37,8 @@ std::optional<TextCells> textCellsIn(const WindowGeometry& window, const ScreenI
 
 bool cellShows(const ScreenImage& screen, const TextCells& cells, int row, int column,
                std::uint8_t character, std::uint8_t attribute) {
-    const std::uint8_t* glyph = kTextFontGlyphs.data() + std::size_t(character) * kGlyphHeight;
+    const std::uint8_t* glyph =
+        kTextFontGlyphs.data() + static_cast<std::size_t>(character) * kGlyphHeight;
     const std::uint32_t foreground = vgaTextColour(attribute & 0x0F);
     const std::uint32_t background = vgaTextColour(attribute >> 4);
     for (int line = 0; line < kGlyphHeight; ++line) {
@@ -63,8 +64,9 @@ std::string rowText(const ScreenImage& screen, const TextCells& cells, int row,
             shown = ' ';
         } else {
             for (int code = 0; code < 256; ++code) {
-                if (cellShows(screen, cells, row, column, std::uint8_t(code), attribute)) {
-                    shown = char(code);
+                if (cellShows(screen, cells, row, column, static_cast<std::uint8_t>(code),
+                              attribute)) {
+                    shown = static_cast<char>(code);
                     break;
                 }
             }

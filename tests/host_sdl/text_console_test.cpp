@@ -11,7 +11,8 @@ namespace {
 std::string rowOf(const TextConsole& console, int row) {
     std::string text;
     for (int column = 0; column < kTextColumns; ++column) {
-        text += char(console.cells[std::size_t(row * kTextColumns + column) * 2]);
+        text += static_cast<char>(
+            console.cells[static_cast<std::size_t>(row * kTextColumns + column) * 2]);
     }
     const auto end = text.find_last_not_of(' ');
     return end == std::string::npos ? "" : text.substr(0, end + 1);

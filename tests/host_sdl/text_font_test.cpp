@@ -13,21 +13,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 void putLe32(Bytes& bytes, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
-        bytes.push_back(std::uint8_t(value >> (8 * i)));
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
 }
 
 std::string utf8(char32_t c) {
     std::string out;
     if (c < 0x80) {
-        out += char(c);
+        out += static_cast<char>(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
 }
@@ -39,17 +39,17 @@ Bytes psf2(const std::vector<std::u32string>& characters, std::uint8_t marker) {
     putLe32(bytes, 0);  // version
     putLe32(bytes, 32); // header size
     putLe32(bytes, 1);  // has a Unicode table
-    putLe32(bytes, std::uint32_t(characters.size()));
+    putLe32(bytes, static_cast<std::uint32_t>(characters.size()));
     putLe32(bytes, 16); // bytes a glyph
     putLe32(bytes, 16); // height
     putLe32(bytes, 8);  // width
     for (std::size_t g = 0; g < characters.size(); ++g) {
-        bytes.insert(bytes.end(), 16, std::uint8_t(marker + g));
+        bytes.insert(bytes.end(), 16, static_cast<std::uint8_t>(marker + g));
     }
     for (const std::u32string& drawn : characters) {
         for (char32_t c : drawn) {
             for (char byte : utf8(c)) {
-                bytes.push_back(std::uint8_t(byte));
+                bytes.push_back(static_cast<std::uint8_t>(byte));
             }
         }
         bytes.push_back(0xFF);
@@ -62,14 +62,15 @@ Bytes psf2(const std::vector<std::u32string>& characters, std::uint8_t marker) {
 Bytes psf1() {
     Bytes bytes = {0x36, 0x04, 0x02, 16};
     for (int g = 0; g < 256; ++g) {
-        bytes.insert(bytes.end(), 16, std::uint8_t(g));
+        bytes.insert(bytes.end(), 16, static_cast<std::uint8_t>(g));
     }
     for (int g = 0; g < 256; ++g) {
         if (g == 'A') {
-            for (std::uint16_t value : {std::uint16_t('A'), std::uint16_t(0xFFFE),
-                                        std::uint16_t(0x00C5), std::uint16_t(0x030A)}) {
-                bytes.push_back(std::uint8_t(value));
-                bytes.push_back(std::uint8_t(value >> 8));
+            for (std::uint16_t value :
+                 {static_cast<std::uint16_t>('A'), static_cast<std::uint16_t>(0xFFFE),
+                  static_cast<std::uint16_t>(0x00C5), static_cast<std::uint16_t>(0x030A)}) {
+                bytes.push_back(static_cast<std::uint8_t>(value));
+                bytes.push_back(static_cast<std::uint8_t>(value >> 8));
             }
         } else if (g == 0xC4) {
             bytes.push_back(0x00);
@@ -118,7 +119,7 @@ Bytes cut(Bytes bytes, std::size_t keep) {
 
 Bytes withLe32(Bytes bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
-        bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
     }
     return bytes;
 }
@@ -163,7 +164,7 @@ TEST(ConsoleFont, RefusesDamagedFontsWithTheReason) {
 ConsoleFont fontDrawing(std::uint8_t marker, const std::u32string& leftOut) {
     std::vector<std::u32string> characters;
     for (int code = 0; code < 256; ++code) {
-        const char32_t c = cp437Character(std::uint8_t(code));
+        const char32_t c = cp437Character(static_cast<std::uint8_t>(code));
         characters.push_back(leftOut.find(c) == std::u32string::npos ? std::u32string(1, c) : U"");
     }
     std::string error;

@@ -21,14 +21,14 @@ Cells blankCells() {
 }
 
 void put(Cells& cells, int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    cells[std::size_t(row * kTextColumns + column) * 2] = character;
-    cells[std::size_t(row * kTextColumns + column) * 2 + 1] = attribute;
+    cells[static_cast<std::size_t>(row * kTextColumns + column) * 2] = character;
+    cells[static_cast<std::size_t>(row * kTextColumns + column) * 2 + 1] = attribute;
 }
 
 // The pixel of dot (dot, line) of a cell, as 0xRRGGBB.
 std::uint32_t dotOf(const TextRenderer& renderer, int row, int column, int dot, int line) {
-    const std::size_t y = std::size_t(kTextScreenTop + row * kGlyphHeight + line);
-    const std::size_t x = std::size_t(column * kGlyphWidth + dot);
+    const std::size_t y = static_cast<std::size_t>(kTextScreenTop + row * kGlyphHeight + line);
+    const std::size_t x = static_cast<std::size_t>(column * kGlyphWidth + dot);
     return renderer.pixels()[y * kScreenWidth + x] & 0xFFFFFF;
 }
 
@@ -54,7 +54,8 @@ TEST(TextScreen, DrawsEachCellsGlyphInItsAttributesColours) {
         put(cells, 12, 40, cell.character, cell.attribute);
         TextRenderer renderer;
         renderer.update({cells.data(), 0, 0, false});
-        const std::uint8_t* glyph = kTextFontGlyphs.data() + std::size_t(cell.character) * 16;
+        const std::uint8_t* glyph =
+            kTextFontGlyphs.data() + static_cast<std::size_t>(cell.character) * 16;
         int wrong = 0;
         for (int line = 0; line < kGlyphHeight; ++line) {
             for (int dot = 0; dot < kGlyphWidth; ++dot) {

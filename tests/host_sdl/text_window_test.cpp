@@ -40,7 +40,7 @@ std::string centred(const std::string& text) {
 
 // A row read in one attribute, from `column` on, starts with `text`.
 bool rowStartsWith(const std::string& row, int column, const std::string& text) {
-    return row.compare(std::size_t(column), text.size(), text) == 0;
+    return row.compare(static_cast<std::size_t>(column), text.size(), text) == 0;
 }
 
 class TextWindow : public ::testing::Test {
@@ -137,7 +137,7 @@ class TextWindow : public ::testing::Test {
         std::string shown;
         char buffer[4096];
         for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-            shown.append(buffer, std::size_t(got));
+            shown.append(buffer, static_cast<std::size_t>(got));
         }
         close(master);
         return shown;

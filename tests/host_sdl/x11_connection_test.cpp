@@ -148,7 +148,7 @@ class X11WindowManager : public X11Connection,
         }
         XChangeProperty(other_, root, XInternAtom(other_, "_NET_SUPPORTED", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(atoms.data()),
-                        int(atoms.size()));
+                        static_cast<int>(atoms.size()));
         if (c.checkWindowGone) {
             XDestroyWindow(other_, check);
         }

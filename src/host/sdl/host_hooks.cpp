@@ -103,7 +103,7 @@ void waitForNextBoundary() {
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(remaining.count())) != 0) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining.count())) != 0) {
             eventHandle(event);
             eventsPump();
         }
@@ -140,7 +140,7 @@ void waitWhilePaused() {
             continue;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(kPausedLook.count())) != 0) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(kPausedLook.count())) != 0) {
             eventHandle(event);
             eventsPump();
         }

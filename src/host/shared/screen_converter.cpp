@@ -40,15 +40,15 @@ void ScreenConverter::setLayout(PixelLayout layout) {
 }
 
 void ScreenConverter::convertRow(int row, int first, int end) {
-    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
-    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
+    const std::uint8_t* indices = shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
     for (int x = first; x < end; ++x) {
         out[x] = colours_[indices[x]];
     }
 }
 
 std::pair<int, int> ScreenConverter::columnsShowing(int row, const EntryBytes& entries) const {
-    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
+    const std::uint8_t* indices = shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
     int first = 0;
     while (first < kScreenWidth && entries[indices[first]] == 0) {
         ++first;
@@ -61,36 +61,36 @@ std::pair<int, int> ScreenConverter::columnsShowing(int row, const EntryBytes& e
 }
 
 void ScreenConverter::noteRowEntries(int row) {
-    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
+    const std::uint8_t* indices = shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
     // A byte table first: setting bits in a word per pixel would chain every pixel on the last.
     std::array<std::uint8_t, kDacEntries> seen{};
     for (int x = 0; x < kScreenWidth; ++x) {
         seen[indices[x]] = 1;
     }
-    EntrySet& entries = rowEntries_[std::size_t(row)];
+    EntrySet& entries = rowEntries_[static_cast<std::size_t>(row)];
     entries = {};
     for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
         entries[entry / 64] |= std::uint64_t{seen[entry]} << (entry % 64);
     }
-    entryColumns_[std::size_t(row)].valid = false;
+    entryColumns_[static_cast<std::size_t>(row)].valid = false;
 }
 
 ScreenConverter::EntryBytes ScreenConverter::bytesOf(const EntrySet& entries) {
     EntryBytes bytes{};
     for (std::size_t entry = 0; entry < kDacEntries; ++entry) {
-        bytes[entry] = std::uint8_t((entries[entry / 64] >> (entry % 64)) & 1u);
+        bytes[entry] = static_cast<std::uint8_t>((entries[entry / 64] >> (entry % 64)) & 1u);
     }
     return bytes;
 }
 
 void ScreenConverter::settleRow(int row) const {
-    if (unsettled_[std::size_t(row)] == 0) {
+    if (unsettled_[static_cast<std::size_t>(row)] == 0) {
         return;
     }
-    unsettled_[std::size_t(row)] = 0;
+    unsettled_[static_cast<std::size_t>(row)] = 0;
     const std::uint8_t* indices = shownRow(row);
-    std::uint32_t* out = pixels_.data() + std::size_t(row) * kScreenWidth;
-    for (const std::uint16_t x : entryColumns_[std::size_t(row)].columns) {
+    std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    for (const std::uint16_t x : entryColumns_[static_cast<std::size_t>(row)].columns) {
         out[x] = colours_[indices[x]];
     }
 }
@@ -103,8 +103,8 @@ const std::uint32_t* ScreenConverter::pixels() const {
 }
 
 std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recoloured) {
-    const std::uint8_t* indices = shown_.data() + std::size_t(row) * kScreenWidth;
-    EntryColumns& kept = entryColumns_[std::size_t(row)];
+    const std::uint8_t* indices = shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    EntryColumns& kept = entryColumns_[static_cast<std::size_t>(row)];
     bool covered = kept.valid;
     for (std::size_t word = 0; word < recoloured.size(); ++word) {
         covered = covered && (recoloured[word] & ~kept.entries[word]) == 0;
@@ -131,21 +131,21 @@ std::pair<int, int> ScreenConverter::recolourRow(int row, const EntrySet& recolo
         kept.columns.clear();
         for (int x = 0; x < kScreenWidth; ++x) {
             if (wantedEntry[indices[x]] != 0) {
-                kept.columns.push_back(std::uint16_t(x));
+                kept.columns.push_back(static_cast<std::uint16_t>(x));
             }
         }
     }
-    unsettled_[std::size_t(row)] = kept.columns.empty() ? 0 : 1;
-    sparse_[std::size_t(row)] = 1;
+    unsettled_[static_cast<std::size_t>(row)] = kept.columns.empty() ? 0 : 1;
+    sparse_[static_cast<std::size_t>(row)] = 1;
     return kept.columns.empty() ? std::pair{0, 0}
                                 : std::pair{int{kept.columns.front()}, kept.columns.back() + 1};
 }
 
 std::span<const std::uint16_t> ScreenConverter::sparseColumns(int row) const {
-    if (row < 0 || row >= kScreenHeight || sparse_[std::size_t(row)] == 0) {
+    if (row < 0 || row >= kScreenHeight || sparse_[static_cast<std::size_t>(row)] == 0) {
         return {};
     }
-    return entryColumns_[std::size_t(row)].columns;
+    return entryColumns_[static_cast<std::size_t>(row)].columns;
 }
 
 ScreenConverter::EntrySet ScreenConverter::takeDac(const std::uint8_t* dac) {
@@ -188,7 +188,7 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     const bool anyRecoloured = recolouredCount > 0;
     const bool fewRecoloured = recolouredCount <= kFewEntries;
     const auto showsRecoloured = [&](int row) {
-        const EntrySet& entries = rowEntries_[std::size_t(row)];
+        const EntrySet& entries = rowEntries_[static_cast<std::size_t>(row)];
         return ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
                 (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
     };
@@ -210,12 +210,12 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
     const int endRow = everyRow || anyRecoloured ? int{kScreenHeight} : endCandidate;
     std::uint8_t rowBytes[kScreenWidth];
     for (int row = firstRow; row < endRow; ++row) {
-        std::uint8_t* shownRow = shown_.data() + std::size_t(row) * kScreenWidth;
+        std::uint8_t* shownRow = shown_.data() + static_cast<std::size_t>(row) * kScreenWidth;
         // The columns [first, end) that need converting.
         int first = 0;
         int end = everyRow ? int{kScreenWidth} : 0;
         if (!everyRow && row >= firstCandidate && row < endCandidate) {
-            const std::size_t start = std::size_t(row) * pitch;
+            const std::size_t start = static_cast<std::size_t>(row) * pitch;
             const std::uint8_t* source = rowBytes;
             if (start + kScreenWidth <= videoBytes) {
                 source = video + start;
@@ -228,16 +228,17 @@ const std::vector<RowRun>& ScreenConverter::update(const std::uint8_t* video,
                 }
             }
             if (std::memcmp(shownRow, source, kScreenWidth) != 0) {
-                first =
-                    int(std::mismatch(shownRow, shownRow + kScreenWidth, source).first - shownRow);
+                first = static_cast<int>(
+                    std::mismatch(shownRow, shownRow + kScreenWidth, source).first - shownRow);
                 end = kScreenWidth;
                 while (shownRow[end - 1] == source[end - 1]) {
                     --end;
                 }
-                std::memcpy(shownRow + first, source + first, std::size_t(end - first));
+                std::memcpy(shownRow + first, source + first,
+                            static_cast<std::size_t>(end - first));
             }
         } else if (everyRow) {
-            const std::size_t start = std::size_t(row) * pitch;
+            const std::size_t start = static_cast<std::size_t>(row) * pitch;
             std::memset(shownRow, 0, kScreenWidth);
             if (start < videoBytes) {
                 std::memcpy(shownRow, video + start,

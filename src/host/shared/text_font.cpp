@@ -38,9 +38,10 @@ char32_t decodeUtf8(const char* text) {
         return bytes[0];
     }
     if ((bytes[0] & 0xE0) == 0xC0) {
-        return char32_t(bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F);
+        return static_cast<char32_t>(bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F);
     }
-    return char32_t(bytes[0] & 0x0F) << 12 | char32_t(bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
+    return static_cast<char32_t>(bytes[0] & 0x0F) << 12 |
+           static_cast<char32_t>(bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
 }
 
 // A UTF-8 sequence within [at, end); false when it is cut short or malformed.
@@ -150,12 +151,13 @@ std::optional<ConsoleFont> parsePsf2(const std::uint8_t* bytes, std::size_t coun
         return std::nullopt;
     }
     ConsoleFont font;
-    font.width = int(width);
-    font.height = int(height);
+    font.width = static_cast<int>(width);
+    font.height = static_cast<int>(height);
     font.bytesPerGlyph = bytesPerGlyph;
     font.glyphs.assign(bytes + headerBytes,
-                       bytes + headerBytes + std::size_t(glyphCount) * bytesPerGlyph);
-    const std::uint8_t* at = bytes + headerBytes + std::size_t(glyphCount) * bytesPerGlyph;
+                       bytes + headerBytes + static_cast<std::size_t>(glyphCount) * bytesPerGlyph);
+    const std::uint8_t* at =
+        bytes + headerBytes + static_cast<std::size_t>(glyphCount) * bytesPerGlyph;
     const std::uint8_t* end = bytes + count;
     std::size_t glyph = 0;
     bool inSequence = false;
@@ -221,7 +223,7 @@ bool textFontBuild(const std::vector<ConsoleFont>& fonts,
                    std::array<std::uint8_t, kTextFontBytes>& glyphs, std::string& missing) {
     missing.clear();
     for (int code = 0; code < 256; ++code) {
-        const char32_t character = cp437Character(std::uint8_t(code));
+        const char32_t character = cp437Character(static_cast<std::uint8_t>(code));
         const std::uint8_t* glyph = glyphFor(fonts, character);
         for (const auto& [wanted, alike] : kSameShape) {
             if (glyph == nullptr && wanted == character) {
@@ -229,10 +231,11 @@ bool textFontBuild(const std::vector<ConsoleFont>& fonts,
             }
         }
         if (glyph == nullptr) {
-            missing += cp437ToUtf8(std::uint8_t(code));
+            missing += cp437ToUtf8(static_cast<std::uint8_t>(code));
             continue;
         }
-        std::memcpy(glyphs.data() + std::size_t(code) * kGlyphHeight, glyph, kGlyphHeight);
+        std::memcpy(glyphs.data() + static_cast<std::size_t>(code) * kGlyphHeight, glyph,
+                    kGlyphHeight);
     }
     return missing.empty();
 }

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         for (int row = 0; row < kGlyphHeight; ++row) {
             char hex[8];
             std::snprintf(hex, sizeof hex, " 0x%02X,",
-                          glyphs[std::size_t(code) * kGlyphHeight + row]);
+                          glyphs[static_cast<std::size_t>(code) * kGlyphHeight + row]);
             out << hex;
         }
         out << "\n";

@@ -23,7 +23,8 @@ std::uint32_t textColour(int index) {
     return kTextColours[index & 0x0F];
 }
 
-TextRenderer::TextRenderer() : pixels_(std::size_t(kScreenWidth) * kScreenHeight, 0xFF000000u) {}
+TextRenderer::TextRenderer()
+    : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u) {}
 
 std::uint32_t TextRenderer::word(std::uint32_t rgb) const {
     if (layout_ == PixelLayout::Argb8888) {
@@ -38,7 +39,7 @@ void TextRenderer::setLayout(PixelLayout layout) {
 }
 
 void TextRenderer::drawRow(int row, const TextPicture& picture) {
-    const std::uint8_t* cells = picture.cells + std::size_t(row) * kRowBytes;
+    const std::uint8_t* cells = picture.cells + static_cast<std::size_t>(row) * kRowBytes;
     for (int column = 0; column < kTextColumns; ++column) {
         const std::uint8_t character = cells[column * kCellBytes];
         const std::uint8_t attribute = cells[column * kCellBytes + 1];
@@ -46,14 +47,16 @@ void TextRenderer::drawRow(int row, const TextPicture& picture) {
         const std::uint32_t background = word(textColour(attribute >> 4));
         const bool cursorHere =
             picture.cursorShown && picture.cursorRow == row && picture.cursorColumn == column;
-        const std::uint8_t* glyph = kTextFontGlyphs.data() + std::size_t(character) * kGlyphHeight;
+        const std::uint8_t* glyph =
+            kTextFontGlyphs.data() + static_cast<std::size_t>(character) * kGlyphHeight;
         for (int line = 0; line < kGlyphHeight; ++line) {
             const bool underline = cursorHere && line >= kCursorFirstLine;
             const std::uint8_t dots = underline ? 0xFF : glyph[line];
             std::uint32_t* out =
                 pixels_.data() +
-                std::size_t(kTextScreenTop + row * kGlyphHeight + line) * kScreenWidth +
-                std::size_t(column) * kGlyphWidth;
+                static_cast<std::size_t>(kTextScreenTop + row * kGlyphHeight + line) *
+                    kScreenWidth +
+                static_cast<std::size_t>(column) * kGlyphWidth;
             for (int dot = 0; dot < kGlyphWidth; ++dot) {
                 out[dot] = (dots & (0x80 >> dot)) != 0 ? foreground : background;
             }
@@ -72,7 +75,7 @@ const std::vector<RowRun>& TextRenderer::update(const TextPicture& picture) {
         std::fill(pixels_.begin(), pixels_.end(), word(0)); // the bars too
     }
     for (int row = 0; row < kTextRows; ++row) {
-        const std::size_t at = std::size_t(row) * kRowBytes;
+        const std::size_t at = static_cast<std::size_t>(row) * kRowBytes;
         const bool cursorMoved =
             (row == cursorRow || row == shownCursorRow_) &&
             (cursorRow != shownCursorRow_ || picture.cursorColumn != shownCursorColumn_);

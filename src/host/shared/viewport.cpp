@@ -27,5 +27,6 @@ ViewportRect fitScreen(int outputWidth, int outputHeight) {
 }
 
 int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
-    return int((std::int64_t(screenIndex) * fitSize + screenSize - 1) / screenSize);
+    return static_cast<int>((static_cast<std::int64_t>(screenIndex) * fitSize + screenSize - 1) /
+                            screenSize);
 }

@@ -17,21 +17,27 @@ enum class ReadResult { Byte, EndOfInput, Closed };
 // One byte of stdin, waking now and then to see whether the run is being closed.
 ReadResult readByte(unsigned char* byte) {
     for (;;) {
-        if (hostCloseRequested())
+        if (hostCloseRequested()) {
             return ReadResult::Closed;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&input, 1, kPollIntervalMs);
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0 && errno != EINTR) {
             return ReadResult::EndOfInput;
-        if (ready <= 0)
+        }
+        if (ready <= 0) {
             continue;
-        if (input.revents & POLLNVAL)
+        }
+        if (input.revents & POLLNVAL) {
             return ReadResult::EndOfInput;
+        }
         const ssize_t got = read(STDIN_FILENO, byte, 1);
-        if (got == 1)
+        if (got == 1) {
             return ReadResult::Byte;
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
+        }
         return ReadResult::EndOfInput;
     }
 }

@@ -65,16 +65,19 @@ Session session;
 // terminal they would land across the dialog and stay there. While the dialog has the screen
 // they go to a memory file instead.
 void captureStderr() {
-    if (isatty(STDERR_FILENO) != 1)
+    if (isatty(STDERR_FILENO) != 1) {
         return;
+    }
     std::fflush(stderr);
     const int capture = memfd_create("vortelix-setup-stderr", MFD_CLOEXEC);
-    if (capture < 0)
+    if (capture < 0) {
         return;
+    }
     const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (saved < 0 || dup2(capture, STDERR_FILENO) < 0) {
-        if (saved >= 0)
+        if (saved >= 0) {
             close(saved);
+        }
         close(capture);
         return;
     }
@@ -84,8 +87,9 @@ void captureStderr() {
 
 // Standard error back on the terminal, and what was kept from it written there, in order.
 void replayStderr() {
-    if (session.savedStderr < 0)
+    if (session.savedStderr < 0) {
         return;
+    }
     std::fflush(stderr);
     dup2(session.savedStderr, STDERR_FILENO);
     close(session.savedStderr);
@@ -97,8 +101,9 @@ void replayStderr() {
         const char* at = buffer;
         while (got > 0) {
             const ssize_t written = write(STDERR_FILENO, at, static_cast<std::size_t>(got));
-            if (written <= 0)
+            if (written <= 0) {
                 break;
+            }
             at += written;
             got -= written;
         }
@@ -108,16 +113,18 @@ void replayStderr() {
 }
 
 void closeSession() {
-    if (!session.active)
+    if (!session.active) {
         return;
+    }
     session.active = false;
     curs_set(1);
     endwin();
     delscreen(session.screen);
     session.screen = nullptr;
     std::setlocale(LC_CTYPE, session.savedLocale.c_str());
-    for (int i = 0; i < kCursesSignalCount; ++i)
+    for (int i = 0; i < kCursesSignalCount; ++i) {
         sigaction(kCursesSignals[i], &session.savedSignals[i], nullptr);
+    }
     replayStderr();
 }
 
@@ -126,8 +133,9 @@ struct SessionGuard {
 };
 
 TerminalSetup openSession() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         return TerminalSetup::NotATerminal;
+    }
     static bool exitHookRegistered = false;
     if (!exitHookRegistered) {
         std::atexit(closeSession);
@@ -136,8 +144,9 @@ TerminalSetup openSession() {
     const char* locale = std::setlocale(LC_CTYPE, nullptr);
     session.savedLocale = locale ? locale : "C";
     std::setlocale(LC_CTYPE, "");
-    for (int i = 0; i < kCursesSignalCount; ++i)
+    for (int i = 0; i < kCursesSignalCount; ++i) {
         sigaction(kCursesSignals[i], nullptr, &session.savedSignals[i]);
+    }
     // Asked first on its own: newterm with a TERM it does not know leaks what it had set up.
     int known = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &known) != OK) {
@@ -296,8 +305,9 @@ bool terminalTooSmall() {
 }
 
 void draw(const SetupDialog& dialog) {
-    if (terminalTooSmall())
+    if (terminalTooSmall()) {
         return drawTooSmall();
+    }
     bkgdset(backgroundOf(kSetupScreenAttribute)); // beyond the dialog's 80x25, where there is more
     erase();
     SetupScreen screen;
@@ -312,8 +322,9 @@ enum class TerminalInput { None, Key, Resized };
 TerminalInput readKey(SetupKey* key) {
     wint_t c = 0;
     const int kind = get_wch(&c);
-    if (kind == ERR)
+    if (kind == ERR) {
         return TerminalInput::None;
+    }
     if (kind == KEY_CODE_YES) {
         switch (c) {
         case KEY_UP:
@@ -334,29 +345,32 @@ TerminalInput readKey(SetupKey* key) {
             return TerminalInput::None;
         }
     }
-    if (c == kEscapeKey)
+    if (c == kEscapeKey) {
         *key = {SetupKeyKind::Escape, 0};
-    else if (c == '\n' || c == '\r')
+    } else if (c == '\n' || c == '\r') {
         *key = {SetupKeyKind::Enter, 0};
-    else if (c == kBackspaceKey || c == kDeleteKey)
+    } else if (c == kBackspaceKey || c == kDeleteKey) {
         *key = {SetupKeyKind::Backspace, 0};
-    else if (c >= kFirstTypedKey && c <= kLastTypedKey)
+    } else if (c >= kFirstTypedKey && c <= kLastTypedKey) {
         *key = {SetupKeyKind::Character, static_cast<unsigned char>(c)};
-    else
+    } else {
         return TerminalInput::None;
+    }
     return TerminalInput::Key;
 }
 
 } // namespace
 
 TerminalSetup setupRunOnTerminal(SetupDialog* dialog) {
-    if (const TerminalSetup opened = openSession(); opened != TerminalSetup::Shown)
+    if (const TerminalSetup opened = openSession(); opened != TerminalSetup::Shown) {
         return opened;
+    }
     SessionGuard guard;
     bool redraw = true;
     while (dialog->status == SetupStatus::Asking) {
-        if (redraw)
+        if (redraw) {
             draw(*dialog);
+        }
         redraw = false;
         if (hostCloseRequested()) {
             setupDialogCancel(dialog); // a close answers like Esc in a list
@@ -366,8 +380,9 @@ TerminalSetup setupRunOnTerminal(SetupDialog* dialog) {
         switch (readKey(&key)) {
         case TerminalInput::Key:
             // Too small to show the dialog, only Esc (which the notice names) answers.
-            if (terminalTooSmall() && key.kind != SetupKeyKind::Escape)
+            if (terminalTooSmall() && key.kind != SetupKeyKind::Escape) {
                 break;
+            }
             setupDialogKey(dialog, key);
             redraw = true;
             break;

@@ -120,7 +120,7 @@ void PulseSink::streamWants(pa_stream* s, std::size_t bytes, void* sink) {
     const std::int64_t now = steadyNs();
     const bool known = pa_stream_get_latency(s, &usec, &negative) == 0;
     if (known) {
-        self.latencyUs_.store(negative != 0 ? 0 : std::int64_t(usec));
+        self.latencyUs_.store(negative != 0 ? 0 : static_cast<std::int64_t>(usec));
         self.latencyReadNs_.store(now);
     }
     if (!known || now - self.timingAskedNs_ >= kTimingAgeNs) {
@@ -167,21 +167,21 @@ bool PulseSink::open(const AudioFormat& format, AudioFill fill) {
     if (ready) {
         sampleFormat.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
         sampleFormat.rate = format.rateHz;
-        sampleFormat.channels = std::uint8_t(format.channels);
+        sampleFormat.channels = static_cast<std::uint8_t>(format.channels);
         stream_ = pa_stream_new(context_, "Music", &sampleFormat, nullptr);
         ready = stream_ != nullptr;
     }
     if (ready) {
-        asked.maxlength = std::uint32_t(-1);
-        asked.tlength = std::uint32_t(pa_usec_to_bytes(kStreamUs, &sampleFormat));
-        asked.minreq = std::uint32_t(pa_usec_to_bytes(kRequestUs, &sampleFormat));
+        asked.maxlength = static_cast<std::uint32_t>(-1);
+        asked.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kStreamUs, &sampleFormat));
+        asked.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUs, &sampleFormat));
         asked.prebuf = asked.minreq;
-        asked.fragsize = std::uint32_t(-1);
+        asked.fragsize = static_cast<std::uint32_t>(-1);
         requestBytes_ = asked.minreq; // the server asks for the first fill as the stream starts
         pa_stream_set_state_callback(stream_, streamChanged, this);
         pa_stream_set_write_callback(stream_, streamWants, this);
         const auto flags =
-            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
         ready =
             pa_stream_connect_playback(stream_, nullptr, &asked, flags, nullptr, nullptr) == 0 &&
             waitFor([this] {
@@ -194,7 +194,8 @@ bool PulseSink::open(const AudioFormat& format, AudioFill fill) {
         const pa_buffer_attr* settled = pa_stream_get_buffer_attr(stream_);
         const pa_buffer_attr attr = settled != nullptr ? *settled : asked;
         requestBytes_ = attr.minreq;
-        aheadFrames_ = std::uint32_t((attr.tlength + attr.minreq) / pa_frame_size(&sampleFormat));
+        aheadFrames_ =
+            static_cast<std::uint32_t>((attr.tlength + attr.minreq) / pa_frame_size(&sampleFormat));
     }
     pa_threaded_mainloop_unlock(mainloop_);
     return ready;
@@ -323,9 +324,9 @@ std::uint32_t PulseSink::latencyFrames() const {
     if (stream_ == nullptr || corked_ || latencyReadNs_.load() == 0) {
         return 0;
     }
-    const double since = double(steadyNs() - latencyReadNs_.load()) / 1e9;
-    const double unheard = double(latencyUs_.load()) / 1e6 - std::max(since, 0.0);
-    return unheard <= 0 ? 0u : std::uint32_t(unheard * double(rateHz_));
+    const double since = static_cast<double>(steadyNs() - latencyReadNs_.load()) / 1e9;
+    const double unheard = static_cast<double>(latencyUs_.load()) / 1e6 - std::max(since, 0.0);
+    return unheard <= 0 ? 0u : static_cast<std::uint32_t>(unheard * static_cast<double>(rateHz_));
 }
 
 } // namespace

@@ -28,7 +28,7 @@ std::unique_ptr<SdlAudioSink> sdlAudioSinkOpen(const AudioFormat& format, AudioF
     }
     auto sink = std::make_unique<SdlAudioSink>(format, fill);
     SDL_AudioSpec want{};
-    want.freq = int(format.rateHz);
+    want.freq = static_cast<int>(format.rateHz);
     want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     want.channels = format.channels;
     want.samples = kBufferSamples;
@@ -54,8 +54,8 @@ SdlAudioSink::~SdlAudioSink() {
 
 void SDLCALL SdlAudioSink::fill(void* sink, Uint8* stream, int length) {
     SdlAudioSink& self = *static_cast<SdlAudioSink*>(sink);
-    if (self.fill_(stream, std::size_t(length))) {
-        self.lastFillFrames_.store(std::uint32_t(length) / self.frameBytes_);
+    if (self.fill_(stream, static_cast<std::size_t>(length))) {
+        self.lastFillFrames_.store(static_cast<std::uint32_t>(length) / self.frameBytes_);
         self.lastFillNs_.store(steadyNs());
     }
 }
@@ -74,14 +74,15 @@ std::uint32_t SdlAudioSink::aheadFrames() const {
 std::uint32_t audioUnheardFrames(std::uint32_t fillFrames, std::uint32_t bufferFrames,
                                  double secondsSinceFill, std::uint32_t rateHz) {
     // A fill made after the clock was read counts as made now.
-    const double played = std::max(secondsSinceFill, 0.0) * double(rateHz);
-    const double unheard = double(fillFrames) + double(bufferFrames) - played;
+    const double played = std::max(secondsSinceFill, 0.0) * static_cast<double>(rateHz);
+    const double unheard =
+        static_cast<double>(fillFrames) + static_cast<double>(bufferFrames) - played;
     return unheard <= 0 ? 0u : static_cast<std::uint32_t>(unheard);
 }
 
 // SDL says nothing of the sound server's own latency; the device's buffer stands for it.
 std::uint32_t SdlAudioSink::latencyFrames() const {
-    const double seconds = double(steadyNs() - lastFillNs_.load()) / 1e9;
+    const double seconds = static_cast<double>(steadyNs() - lastFillNs_.load()) / 1e9;
     return audioUnheardFrames(lastFillFrames_.load(), bufferFrames_, seconds, rateHz_);
 }
 

@@ -40,7 +40,7 @@ void typeText(SetupDialog* dialog, const char* text) {
         char32_t character = *at;
         int length = 1;
         if ((*at & 0xE0) == 0xC0 && (at[1] & 0xC0) == 0x80) {
-            character = char32_t(*at & 0x1F) << 6 | (at[1] & 0x3F);
+            character = static_cast<char32_t>(*at & 0x1F) << 6 | (at[1] & 0x3F);
             length = 2;
         } else if (*at >= 0x80) {
             while ((at[length] & 0xC0) == 0x80) {

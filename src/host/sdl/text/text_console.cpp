@@ -35,7 +35,8 @@ void textConsolePut(TextConsole& console, int row, int column, std::uint8_t char
     if (row < 0 || row >= kTextRows || column < 0 || column >= kTextColumns) {
         return;
     }
-    const std::size_t at = std::size_t(row) * kRowBytes + std::size_t(column) * kCellBytes;
+    const std::size_t at =
+        static_cast<std::size_t>(row) * kRowBytes + static_cast<std::size_t>(column) * kCellBytes;
     console.cells[at] = character;
     console.cells[at + 1] = attribute;
 }

@@ -133,7 +133,7 @@ TextWindowInput textWindowWait(SDL_Event& event, int timeoutMs) {
             return TextWindowInput::None;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        const int wait = int(std::min<long long>(left, kCursorBlinkMs));
+        const int wait = static_cast<int>(std::min<long long>(left, kCursorBlinkMs));
         if (!nextEvent(event, wait)) {
             continue;
         }

@@ -32,8 +32,9 @@ void textureUploadRows(SDL_Texture* texture, const std::uint32_t* pixels,
     for (const RowRun& run : runs) {
         const SDL_Rect rect{run.firstColumn, run.firstRow, run.columnCount, run.rowCount};
         SDL_UpdateTexture(texture, &rect,
-                          pixels + std::size_t(run.firstRow) * kScreenWidth + run.firstColumn,
-                          int(ScreenConverter::kPixelPitchBytes));
+                          pixels + static_cast<std::size_t>(run.firstRow) * kScreenWidth +
+                              run.firstColumn,
+                          static_cast<int>(ScreenConverter::kPixelPitchBytes));
     }
 }
 

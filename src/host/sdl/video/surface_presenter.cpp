@@ -11,7 +11,8 @@ constexpr unsigned kGlRenderer = 0x1F01; // glGetString's name for the rasterize
 using GlGetString = const unsigned char* (*)(unsigned);
 
 std::uint32_t* targetRow(const PixelTarget& target, int y) {
-    return reinterpret_cast<std::uint32_t*>(target.pixels + std::ptrdiff_t(y) * target.pitchBytes);
+    return reinterpret_cast<std::uint32_t*>(target.pixels +
+                                            static_cast<std::ptrdiff_t>(y) * target.pitchBytes);
 }
 
 // A whole scale known at compile time, so the compiler writes each pixel's copies at once.
@@ -32,19 +33,20 @@ void drawRow(std::uint32_t* out, const std::uint32_t* in, int fitWidth, int left
         const int first = left / scale;
         const int end = right / scale;
         if (scale == 1) {
-            std::memcpy(out + first, in + first, std::size_t(end - first) * sizeof(std::uint32_t));
+            std::memcpy(out + first, in + first,
+                        static_cast<std::size_t>(end - first) * sizeof(std::uint32_t));
         } else if (scale == 2) {
             drawSpanScaled<2>(out, in, first, end);
         } else if (scale == 3) {
             drawSpanScaled<3>(out, in, first, end);
         } else {
             for (int x = first; x < end; ++x) {
-                std::fill_n(out + std::ptrdiff_t(x) * scale, scale, in[x]);
+                std::fill_n(out + static_cast<std::ptrdiff_t>(x) * scale, scale, in[x]);
             }
         }
     } else {
         for (int x = left; x < right; ++x) {
-            out[x] = in[std::int64_t(x) * kScreenWidth / fitWidth];
+            out[x] = in[static_cast<std::int64_t>(x) * kScreenWidth / fitWidth];
         }
     }
 }
@@ -95,7 +97,8 @@ void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uin
         }
         int drawnRow = -1;
         for (int y = top; y < bottom; ++y) {
-            const int row = int(std::int64_t(y) * kScreenHeight / fit.height);
+            const int row =
+                static_cast<int>(static_cast<std::int64_t>(y) * kScreenHeight / fit.height);
             std::uint32_t* out = targetRow(target, fit.y + y) + fit.x;
             const std::span<const std::uint16_t> columns = converted != nullptr
                                                                ? converted->sparseColumns(row)
@@ -106,9 +109,10 @@ void drawRuns(const PixelTarget& target, const ViewportRect& fit, const std::uin
             } else if (row == drawnRow) {
                 // A scaled-up row: the target row above holds the same pixels.
                 std::memcpy(out + left, targetRow(target, fit.y + y - 1) + fit.x + left,
-                            std::size_t(right - left) * sizeof(std::uint32_t));
+                            static_cast<std::size_t>(right - left) * sizeof(std::uint32_t));
             } else {
-                drawRow(out, screen + std::size_t(row) * kScreenWidth, fit.width, left, right);
+                drawRow(out, screen + static_cast<std::size_t>(row) * kScreenWidth, fit.width, left,
+                        right);
                 drawnRow = row;
             }
         }

@@ -216,7 +216,7 @@ RowRun rowsUnderBankWindow(std::uint64_t windowStart, std::uint64_t pitch) {
     if (firstRow > lastRow) {
         return {0, 0};
     }
-    return {int(firstRow), int(lastRow - firstRow + 1)};
+    return {static_cast<int>(firstRow), static_cast<int>(lastRow - firstRow + 1)};
 }
 
 RowRun rowsWrittenSince(std::uint64_t movesAtLook) {

@@ -41,7 +41,8 @@ PresentResult WindowSurfacePresenter::present(ShownPicture& picture,
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else if (!changedRects_.empty()) {
-        SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(), int(changedRects_.size()));
+        SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(),
+                                     static_cast<int>(changedRects_.size()));
     }
     drawnSurface_ = surface;
     drawnWidth_ = surface->w;

@@ -43,7 +43,8 @@ std::optional<Window> windowProperty(Display* display, Window window, Atom prope
     if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
                            &count, &after, &data) == Success &&
         type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
-        named = Window(*reinterpret_cast<const unsigned long*>(data)); // format 32 comes as longs
+        named = static_cast<Window>(
+            *reinterpret_cast<const unsigned long*>(data)); // format 32 comes as longs
     }
     if (data != nullptr) {
         XFree(data);

@@ -93,8 +93,9 @@ void dropImage(X11WindowImage::Connection& x) {
 
 // An image of this size in a new segment the server has attached; false when it cannot be had.
 bool makeImage(X11WindowImage::Connection& x, int width, int height) {
-    XImage* image = XShmCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, nullptr,
-                                    &x.segment, unsigned(width), unsigned(height));
+    XImage* image =
+        XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
+                        &x.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) {
         return false;
     }
@@ -102,7 +103,8 @@ bool makeImage(X11WindowImage::Connection& x, int width, int height) {
         XDestroyImage(image);
         return false;
     }
-    const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(height);
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
     // Ours only: the server checks our credentials against the segment's owner.
     x.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (x.segment.shmid < 0) {
@@ -159,9 +161,9 @@ bool makeScaledImage(X11WindowImage::Connection& x) {
         return false;
     }
     const bool made = serverTakes(x.display, [&x, format] {
-        x.pixmap =
-            XShmCreatePixmap(x.display, x.window, x.segment.shmaddr, &x.segment,
-                             unsigned(kScreenWidth), unsigned(kScreenHeight), unsigned(x.depth));
+        x.pixmap = XShmCreatePixmap(
+            x.display, x.window, x.segment.shmaddr, &x.segment, static_cast<unsigned>(kScreenWidth),
+            static_cast<unsigned>(kScreenHeight), static_cast<unsigned>(x.depth));
         XRenderPictureAttributes attributes{};
         x.source = XRenderCreatePicture(x.display, x.pixmap, format, 0, &attributes);
         x.destination = XRenderCreatePicture(x.display, x.window, format, 0, &attributes);
@@ -207,8 +209,8 @@ void compositeScaled(X11WindowImage::Connection& x, const std::vector<SDL_Rect>&
         const int bottom = firstTargetAtOrAfter(rect.y + rect.h, fit.height, kScreenHeight);
         if (right > left && bottom > top) {
             XRenderComposite(x.display, PictOpSrc, x.source, None, x.destination, left, top, 0, 0,
-                             fit.x + left, fit.y + top, unsigned(right - left),
-                             unsigned(bottom - top));
+                             fit.x + left, fit.y + top, static_cast<unsigned>(right - left),
+                             static_cast<unsigned>(bottom - top));
         }
     }
 }
@@ -219,12 +221,14 @@ void fillBars(X11WindowImage::Connection& x) {
     const int fitRight = fit.x + fit.width;
     const int fitBottom = fit.y + fit.height;
     const XRectangle bars[] = {
-        {0, 0, std::uint16_t(x.windowWidth), std::uint16_t(fit.y)},
-        {0, std::int16_t(fitBottom), std::uint16_t(x.windowWidth),
-         std::uint16_t(x.windowHeight - fitBottom)},
-        {0, std::int16_t(fit.y), std::uint16_t(fit.x), std::uint16_t(fit.height)},
-        {std::int16_t(fitRight), std::int16_t(fit.y), std::uint16_t(x.windowWidth - fitRight),
-         std::uint16_t(fit.height)},
+        {0, 0, static_cast<std::uint16_t>(x.windowWidth), static_cast<std::uint16_t>(fit.y)},
+        {0, static_cast<std::int16_t>(fitBottom), static_cast<std::uint16_t>(x.windowWidth),
+         static_cast<std::uint16_t>(x.windowHeight - fitBottom)},
+        {0, static_cast<std::int16_t>(fit.y), static_cast<std::uint16_t>(fit.x),
+         static_cast<std::uint16_t>(fit.height)},
+        {static_cast<std::int16_t>(fitRight), static_cast<std::int16_t>(fit.y),
+         static_cast<std::uint16_t>(x.windowWidth - fitRight),
+         static_cast<std::uint16_t>(fit.height)},
     };
     XRectangle shown[4];
     int count = 0;
@@ -332,7 +336,7 @@ void X11WindowImage::send(const std::vector<SDL_Rect>& rects) {
     }
     for (const SDL_Rect& rect : rects) {
         XShmPutImage(x_->display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
-                     unsigned(rect.w), unsigned(rect.h), False);
+                     static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h), False);
     }
     x11Flush(x_->display);
 }
