@@ -218,7 +218,10 @@ void sdlEnd() {
         std::fprintf(stderr, "vortelix: no sound was heard: no sound output could be opened (%s)\n",
                      audioUnopenedReason().c_str());
     }
-    textWindowHoldAtExit(); // the last text screen stays until it has been seen
+    if (textWindowHoldsAtExit()) {
+        windowStatusAtExitPage();
+        textWindowHoldAtExit(); // the last text screen stays until it has been seen
+    }
     audioCloseForGood();
     if (displayLost()) {
         return; // SDL's video would wait on the dead X connection for ever

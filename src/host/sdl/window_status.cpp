@@ -52,3 +52,7 @@ void windowStatusFollow() {
         mprisStatusChanged();
     }
 }
+
+void windowStatusAtExitPage() {
+    windowSetTitle(windowTitleFor(false, false, "press a key to close"));
+}
