@@ -218,10 +218,7 @@ void sdlEnd() {
         std::fprintf(stderr, "vortelix: no sound was heard: no sound output could be opened (%s)\n",
                      audioUnopenedReason().c_str());
     }
-    if (textWindowHoldsAtExit()) {
-        windowStatusAtExitPage();
-        textWindowHoldAtExit(); // the last text screen stays until it has been seen
-    }
+    textWindowHoldAtExit(); // the last text screen stays until it has been seen
     audioCloseForGood();
     if (displayLost()) {
         return; // SDL's video would wait on the dead X connection for ever

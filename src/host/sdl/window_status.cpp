@@ -52,7 +52,3 @@ void windowStatusFollow() {
         mprisStatusChanged();
     }
 }
-
-void windowStatusAtExitPage() {
-    windowSetTitle(windowTitleFor(false, false, "press a key to close"));
-}

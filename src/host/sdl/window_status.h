@@ -11,5 +11,3 @@ std::string windowTitleFor(bool paused, bool recording, const std::string& notic
 // they are now, and tells the media player a turn of the pause; called at every pass of the host
 // and every look while paused.
 void windowStatusFollow();
-// The exit page waits in the window for a key: the title says so.
-void windowStatusAtExitPage();

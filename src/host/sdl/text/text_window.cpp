@@ -158,13 +158,9 @@ TextWindowInput textWindowWait(SDL_Event& event, int timeoutMs) {
     return TextWindowInput::Closed;
 }
 
-bool textWindowHoldsAtExit() {
-    return consoleIsWindow && windowShowsText() && !hostCloseRequested() &&
-           textConsoleHoldsAnything(console());
-}
-
 void textWindowHoldAtExit() {
-    if (!textWindowHoldsAtExit()) {
+    if (!consoleIsWindow || !windowShowsText() || hostCloseRequested() ||
+        !textConsoleHoldsAnything(console())) {
         return;
     }
     constexpr int kLongWaitMs = 60 * 60 * 1000;
