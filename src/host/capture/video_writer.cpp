@@ -122,21 +122,27 @@ void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
                     const std::uint8_t* palette) {
     const PaletteYuv yuv = paletteYuv(palette);
     const int width = kCaptureWidth * scale, height = kCaptureHeight * scale;
-    const auto at = [&](int x, int y) {
-        return pixels[std::size_t(y / scale) * kCaptureWidth + std::size_t(x / scale)];
-    };
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0];
-        for (int x = 0; x < width; ++x) {
-            row[x] = yuv.y[at(x, y)];
+        const std::uint8_t* source = pixels + std::size_t(y / scale) * kCaptureWidth;
+        for (int x = 0; x < kCaptureWidth; ++x) {
+            std::fill_n(row + x * scale, scale, yuv.y[source[x]]);
         }
+    }
+    // Each chroma column's two screen columns.
+    std::vector<int> left(static_cast<std::size_t>(width / 2)), right(left.size());
+    for (std::size_t x = 0; x < left.size(); ++x) {
+        left[x] = static_cast<int>(2 * x) / scale;
+        right[x] = static_cast<int>(2 * x + 1) / scale;
     }
     for (int y = 0; y < height / 2; ++y) {
         std::uint8_t* us = picture->data[1] + std::ptrdiff_t(y) * picture->linesize[1];
         std::uint8_t* vs = picture->data[2] + std::ptrdiff_t(y) * picture->linesize[2];
-        for (int x = 0; x < width / 2; ++x) {
-            const std::uint8_t corners[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y),
-                                             at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)};
+        const std::uint8_t* top = pixels + std::size_t(2 * y / scale) * kCaptureWidth;
+        const std::uint8_t* bottom = pixels + std::size_t((2 * y + 1) / scale) * kCaptureWidth;
+        for (std::size_t x = 0; x < left.size(); ++x) {
+            const std::uint8_t corners[4] = {top[left[x]], top[right[x]], bottom[left[x]],
+                                             bottom[right[x]]};
             int u = 2, v = 2; // rounds the mean
             for (const std::uint8_t index : corners) {
                 u += yuv.u[index];
