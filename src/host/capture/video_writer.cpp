@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kVideoSlices = 6;
 constexpr int kMaxLanes = 8;
+constexpr int kMaxCodedThreads = 8; // the lossy encoders'
+
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
 // What FFmpeg's own file output buffers at once.
 constexpr int kFileIoBufferBytes = 32768;
@@ -756,7 +758,9 @@ struct VideoWriter::State {
         context->colorspace = AVCOL_SPC_BT709;
         context->color_primaries = AVCOL_PRI_BT709;
         context->color_trc = AVCOL_TRC_BT709;
-        context->thread_count = 0; // FFmpeg's own choice
+        // Each of x264's frame threads holds pictures of its own: a few keep memory bounded.
+        context->thread_count =
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxCodedThreads);
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         if (mp4) {
@@ -1131,10 +1135,10 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
     s.format->flags |= AVFMT_FLAG_BITEXACT;
     s.format->flush_packets = 1;
     AVDictionary* options = nullptr;
-    if (lossless) {
+    if (s.videoFormat != VideoFormat::Mp4) {
         av_dict_set_int(&options, "cluster_time_limit", kClusterMilliseconds, 0);
         av_dict_set_int(&options, "cluster_size_limit", kClusterBytes, 0);
-    } else if (s.videoFormat == VideoFormat::Mp4) {
+    } else {
         // The index first, so a player starts before the whole file is there.
         av_dict_set(&options, "movflags", "+faststart", 0);
         s.format->opaque = &s;
