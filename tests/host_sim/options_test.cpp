@@ -72,7 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.wavFile, "o.wav");
                      EXPECT_EQ(o.textFile, "x.bin");
                      EXPECT_EQ(o.calendarAtTickZero, -5);
-                 }}),
+                 }},
+        GoodCase{"LosslessVideoAtOneTimes",
+                 {"--video", "v.mkv"},
+                 [](const SimOptions& o) { EXPECT_EQ(o.videoScale, 1); }},
+        GoodCase{"Mp4AtTwoTimes",
+                 {"--video", "v.mp4"},
+                 [](const SimOptions& o) { EXPECT_EQ(o.videoScale, 2); }},
+        GoodCase{"WebmInCapitalsAtTwoTimes",
+                 {"--video", "dir.x/V.WebM"},
+                 [](const SimOptions& o) { EXPECT_EQ(o.videoScale, 2); }},
+        GoodCase{"AnExplicitScaleWinsAfterTheVideo",
+                 {"--video", "v.mp4", "--scale", "1"},
+                 [](const SimOptions& o) { EXPECT_EQ(o.videoScale, 1); }},
+        GoodCase{"AnExplicitScaleWinsBeforeTheVideo",
+                 {"--scale", "3", "--video", "v.mkv"},
+                 [](const SimOptions& o) { EXPECT_EQ(o.videoScale, 3); }}),
     [](const testing::TestParamInfo<GoodCase>& info) { return info.param.name; });
 
 class BadOptions : public testing::TestWithParam<std::vector<std::string>> {};
@@ -102,5 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--t", "a"}, std::vector<std::string>{"--help=1"},
         std::vector<std::string>{"--frames", "1", "disk", "extra"},
         std::vector<std::string>{"--", "--frames", "1"}));
+
+// A name no format has is refused before the run, saying which names are.
+TEST(VideoOptions, AnUnknownExtensionIsRefused) {
+    for (const char* file : {"v.avi", "v", "v.mp4.txt", "dir.mkv/v", "v.mkv."}) {
+        std::string error;
+        EXPECT_FALSE(parseSimOptions({"--video", file}, error).has_value()) << file;
+        EXPECT_EQ(error, std::string(file) + ": unknown video format (use .mkv, .mp4 or .webm)");
+    }
+}
 
 } // namespace

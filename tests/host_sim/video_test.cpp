@@ -1,4 +1,5 @@
-// --video: every tick as a frame of a lossless Matroska file, read back with FFmpeg's libraries.
+// --video: every tick as a frame of a video in the format its name chooses, read back with
+// FFmpeg's libraries.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -148,6 +149,227 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoSound,
                              return std::to_string(c.rateHz) + "Hz" + std::to_string(c.channels) +
                                     "x" + std::to_string(c.bits);
                          });
+
+struct FormatCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> extra; // more options
+    const char* sound;              // SIM_AUDIO
+    const char* container;
+    const char* videoCodec;
+    const char* audioCodec;
+    const char* pixelFormat;
+    int scale;           // what the frames are of the screen
+    int soundRateHz;     // the file's
+    bool exactRate;      // the rate read back as exactly 60000/1001, not to the nanosecond
+    double meanErrorMax; // of a colour channel, 0..255, against --snap
+    // The sound's level against the WAV's: the test sound is broadband, so a low rate made 48,000
+    // Hz and coded loses more of it.
+    double levelTolerance = 0.1;
+};
+
+class VideoFormats : public testing::TestWithParam<FormatCase> {};
+
+// The top-level boxes of an MP4 file, in order.
+std::vector<std::string> mp4Boxes(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> boxes;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        const std::uint64_t size = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                   bytes[at + 2] << 8 | bytes[at + 3];
+        boxes.emplace_back(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        if (size < 8) {
+            break;
+        }
+        at += size;
+    }
+    return boxes;
+}
+
+double rms(const std::vector<std::int16_t>& samples) {
+    double sum = 0;
+    for (const std::int16_t sample : samples) {
+        sum += double(sample) * sample;
+    }
+    return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+// Each format's file holds its codecs at its scale and rate, its frames are the snaps of their
+// ticks (exactly, or close for the lossy ones), and its sound is the run's, as long as the video.
+TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
+    const FormatCase& c = GetParam();
+    const auto dir = makeTempDir();
+    const std::set<std::uint64_t> ticks = {2, 64, 120};
+    std::vector<std::string> args = {"--video",  c.file, "--wav", "w.wav",
+                                     "--frames", "120",  "--key", "40:2A"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    for (std::uint64_t tick : ticks) {
+        args.insert(args.end(), {"--snap", std::to_string(tick) + ":" + std::to_string(tick)});
+    }
+    const SimResult result =
+        runTestProgram(dir, args, {std::string("SIM_AUDIO=") + c.sound, "SIM_PROBE_AUDIO=1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const DecodedVideo video = decodeVideo(dir / c.file, ticks);
+    ASSERT_TRUE(video.opened) << video.error;
+    EXPECT_EQ(video.container, c.container);
+    EXPECT_EQ(video.videoCodec, c.videoCodec);
+    EXPECT_EQ(video.audioCodec, c.audioCodec);
+    EXPECT_EQ(video.pixelFormat, c.pixelFormat);
+    EXPECT_EQ(video.width, 640 * c.scale);
+    EXPECT_EQ(video.height, 480 * c.scale);
+    EXPECT_EQ(video.frameCount, 120u);
+    ASSERT_GT(video.rateDenominator, 0);
+    ASSERT_GT(video.averageDenominator, 0);
+    if (c.exactRate) {
+        EXPECT_EQ(video.rateNumerator, 60000);
+        EXPECT_EQ(video.rateDenominator, 1001);
+        EXPECT_EQ(video.averageNumerator, 60000);
+        EXPECT_EQ(video.averageDenominator, 1001);
+    } else {
+        // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
+        EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
+        EXPECT_NEAR(double(video.averageNumerator) / video.averageDenominator, 60000.0 / 1001,
+                    1e-4);
+    }
+    ASSERT_EQ(video.frames.size(), ticks.size());
+    std::size_t index = 0;
+    for (std::uint64_t tick : ticks) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const DecodedPng snap = decodePng(dir / std::to_string(tick));
+        ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
+        const std::vector<std::uint8_t>& frame = video.frames[index++];
+        ASSERT_EQ(frame.size(), snap.pixels.size() * c.scale * c.scale);
+        double error = 0;
+        std::size_t differing = 0;
+        for (std::size_t y = 0; y < std::size_t(480 * c.scale); ++y) {
+            for (std::size_t x = 0; x < std::size_t(640 * c.scale); ++x) {
+                const std::uint8_t* got = frame.data() + (y * 640 * c.scale + x) * 3;
+                const std::uint8_t* want =
+                    snap.pixels.data() + ((y / c.scale) * 640 + x / c.scale) * 3;
+                differing += !std::equal(got, got + 3, want);
+                for (int k = 0; k < 3; ++k) {
+                    error += std::abs(got[k] - want[k]);
+                }
+            }
+        }
+        const double meanError = error / double(frame.size());
+        if (c.meanErrorMax == 0) {
+            EXPECT_EQ(differing, 0u);
+        } else {
+            EXPECT_LT(meanError, c.meanErrorMax);
+        }
+    }
+    EXPECT_EQ(video.sampleRate, c.soundRateHz);
+    EXPECT_EQ(video.channels, 2);
+    const double videoSeconds = 120 * 1001.0 / 60000;
+    const double soundSeconds = double(video.samples.size()) / 2 / c.soundRateHz;
+    // Lossy sound carries its encoder's delay and pads its last frame: at most two frames more.
+    EXPECT_GE(soundSeconds, videoSeconds - 1001.0 / 60000);
+    EXPECT_LT(soundSeconds, videoSeconds + 0.05);
+    // The same sound: about as loud as the WAV.
+    const double wavLevel = rms(wavSamples(dir / "w.wav", 16));
+    ASSERT_GT(wavLevel, 100);
+    EXPECT_NEAR(rms(video.samples) / wavLevel, 1.0, c.levelTolerance);
+    if (std::string(c.container).starts_with("mov")) {
+        const std::vector<std::string> boxes = mp4Boxes(readBytes(dir / c.file));
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end());
+        EXPECT_LT(moov, mdat) << "the index comes first";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoFormats,
+                         testing::Values(FormatCase{"Mkv",
+                                                    "v.mkv",
+                                                    {},
+                                                    "44100,2,16",
+                                                    "matroska,webm",
+                                                    "ffv1",
+                                                    "flac",
+                                                    "bgr0",
+                                                    1,
+                                                    44100,
+                                                    false,
+                                                    0},
+                                         FormatCase{"Mp4",
+                                                    "v.mp4",
+                                                    {},
+                                                    "44100,2,16",
+                                                    "mov,mp4,m4a,3gp,3g2,mj2",
+                                                    "h264",
+                                                    "aac",
+                                                    "yuv420p",
+                                                    2,
+                                                    44100,
+                                                    true,
+                                                    2.0},
+                                         FormatCase{"Mp4InCapitalsAt22050Hz",
+                                                    "V.MP4",
+                                                    {},
+                                                    "22050,2,16",
+                                                    "mov,mp4,m4a,3gp,3g2,mj2",
+                                                    "h264",
+                                                    "aac",
+                                                    "yuv420p",
+                                                    2,
+                                                    22050,
+                                                    true,
+                                                    2.0},
+                                         FormatCase{"Mp4AtAnOddRate",
+                                                    "v.mp4",
+                                                    {"--scale", "1"},
+                                                    "11111,2,16",
+                                                    "mov,mp4,m4a,3gp,3g2,mj2",
+                                                    "h264",
+                                                    "aac",
+                                                    "yuv420p",
+                                                    1,
+                                                    48000,
+                                                    true,
+                                                    6.0,
+                                                    0.35},
+                                         FormatCase{"Webm",
+                                                    "v.webm",
+                                                    {},
+                                                    "22050,2,16",
+                                                    "matroska,webm",
+                                                    "vp9",
+                                                    "opus",
+                                                    "yuv420p",
+                                                    2,
+                                                    48000,
+                                                    false,
+                                                    3.0},
+                                         FormatCase{"WebmAt3x",
+                                                    "v.WebM",
+                                                    {"--scale", "3"},
+                                                    "44100,2,16",
+                                                    "matroska,webm",
+                                                    "vp9",
+                                                    "opus",
+                                                    "yuv420p",
+                                                    3,
+                                                    48000,
+                                                    false,
+                                                    4.0}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return info.param.name;
+                         });
+
+// A name no format has ends the run before it starts, and makes nothing.
+TEST(Video, RefusesAnUnknownFormat) {
+    for (const char* file : {"v.avi", "v"}) {
+        const auto dir = makeTempDir();
+        const SimResult result = runTestProgram(dir, {"--video", file, "--frames", "20"});
+        EXPECT_EQ(result.status, 2) << file;
+        EXPECT_NE(
+            result.err.find(std::string(file) + ": unknown video format (use .mkv, .mp4 or .webm)"),
+            std::string::npos)
+            << result.err;
+        EXPECT_TRUE(filesIn(dir).empty());
+    }
+}
 
 TEST(Video, TwoRunsGiveTheSameBytes) {
     const auto dir = makeTempDir();

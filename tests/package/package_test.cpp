@@ -142,11 +142,11 @@ TEST_F(Package, EachDependsOnTheSharedLibrariesItsFilesLink) {
          "vortelix",
          {"libc6", "libsdl2-2.0-0", "libopenmpt0", "libpng16-16", "libncursesw6", "libstdc++6",
           "libxrender1", "libpulse0", "libzip4", "libsystemd0"},
-         {"libav", "vortelix-video"}},
+         {"libav", "libswresample", "vortelix-video"}},
         {videoDeb_,
          "vortelix-video",
          {std::string("vortelix (= ") + VORTELIX_VERSION + ")", "libavcodec", "libavformat",
-          "libavutil", "libc6"},
+          "libavutil", "libswresample", "libc6"},
          {"libsdl2", "libopenmpt"}},
     };
     for (const Case& c : cases) {

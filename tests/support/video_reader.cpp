@@ -3,8 +3,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -45,6 +48,24 @@ void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<st
                 out[0] = row[4 * x + 2];
                 out[1] = row[4 * x + 1];
                 out[2] = row[4 * x];
+            } else if (frame->format == AV_PIX_FMT_YUV420P) {
+                const double luma = (row[x] - 16) / 219.0;
+                const double u =
+                    (frame->data[1]
+                                [static_cast<std::ptrdiff_t>(y / 2) * frame->linesize[1] + x / 2] -
+                     128) /
+                    224.0;
+                const double v =
+                    (frame->data[2]
+                                [static_cast<std::ptrdiff_t>(y / 2) * frame->linesize[2] + x / 2] -
+                     128) /
+                    224.0;
+                const double rgb[3] = {luma + 1.5748 * v, luma - 0.1873 * u - 0.4681 * v,
+                                       luma + 1.8556 * u};
+                for (int c = 0; c < 3; ++c) {
+                    out[c] =
+                        static_cast<std::uint8_t>(std::clamp(std::lround(rgb[c] * 255), 0L, 255L));
+                }
             }
         }
     }
@@ -57,6 +78,17 @@ void takeSoundFrame(const AVFrame* frame, DecodedVideo& video) {
     if (frame->format == AV_SAMPLE_FMT_S16) {
         const auto* samples = reinterpret_cast<const std::int16_t*>(frame->data[0]);
         video.samples.insert(video.samples.end(), samples, samples + frame->nb_samples * channels);
+    } else if (frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP) {
+        const bool planar = frame->format == AV_SAMPLE_FMT_FLTP;
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                const float value =
+                    planar ? reinterpret_cast<const float*>(frame->extended_data[c])[i]
+                           : reinterpret_cast<const float*>(frame->data[0])[i * channels + c];
+                video.samples.push_back(static_cast<std::int16_t>(
+                    std::clamp(std::lround(value * 32768.0), -32768L, 32767L)));
+            }
+        }
     }
 }
 
@@ -98,6 +130,12 @@ DecodedVideo decodeVideo(const std::filesystem::path& file, const std::set<std::
     video.height = stream->codecpar->height;
     video.rateNumerator = stream->r_frame_rate.num;
     video.rateDenominator = stream->r_frame_rate.den;
+    video.averageNumerator = stream->avg_frame_rate.num;
+    video.averageDenominator = stream->avg_frame_rate.den;
+    if (const char* name =
+            av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format))) {
+        video.pixelFormat = name;
+    }
     const AVRational pictureBase = stream->time_base;
     const bool hasSound = openDecoder(format, AVMEDIA_TYPE_AUDIO, sound, video.audioCodec);
     if (hasSound) {

@@ -3,8 +3,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@ extern "C" {
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -33,6 +36,8 @@ namespace {
 
 constexpr int kVideoSlices = 6;
 constexpr int kMaxLanes = 8;
+constexpr int kMaxCodedThreads = 8; // the lossy encoders'
+
 constexpr std::size_t kMaxPendingFrames = 1u << 16;
 // What FFmpeg's own file output buffers at once.
 constexpr int kFileIoBufferBytes = 32768;
@@ -88,6 +93,65 @@ void drawPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
             std::memcpy(picture->data[0] +
                             (std::ptrdiff_t(y) * scale + copy) * picture->linesize[0],
                         row, std::size_t(width) * sizeof(std::uint32_t));
+        }
+    }
+}
+
+// The palette in BT.709 at limited range: luma, blue and red difference for each index.
+struct PaletteYuv {
+    std::array<std::uint8_t, 256> y{}, u{}, v{};
+};
+
+PaletteYuv paletteYuv(const std::uint8_t* palette) {
+    PaletteYuv yuv;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const double r = palette[3 * i] / 255.0, g = palette[3 * i + 1] / 255.0,
+                     b = palette[3 * i + 2] / 255.0;
+        const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const auto level = [](double value) {
+            return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        };
+        yuv.y[i] = level(16 + 219 * luma);
+        yuv.u[i] = level(128 + 224 * (b - luma) / 1.8556);
+        yuv.v[i] = level(128 + 224 * (r - luma) / 1.5748);
+    }
+    return yuv;
+}
+
+// Draws indices through the palette into a YUV 4:2:0 picture, each pixel scale x scale. A chroma
+// sample is the mean of the four pixels it covers: at an even scale, one screen pixel's own.
+void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
+                    const std::uint8_t* palette) {
+    const PaletteYuv yuv = paletteYuv(palette);
+    const int width = kCaptureWidth * scale, height = kCaptureHeight * scale;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0];
+        const std::uint8_t* source = pixels + std::size_t(y / scale) * kCaptureWidth;
+        for (int x = 0; x < kCaptureWidth; ++x) {
+            std::fill_n(row + x * scale, scale, yuv.y[source[x]]);
+        }
+    }
+    // Each chroma column's two screen columns.
+    std::vector<int> left(static_cast<std::size_t>(width / 2)), right(left.size());
+    for (std::size_t x = 0; x < left.size(); ++x) {
+        left[x] = static_cast<int>(2 * x) / scale;
+        right[x] = static_cast<int>(2 * x + 1) / scale;
+    }
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* us = picture->data[1] + std::ptrdiff_t(y) * picture->linesize[1];
+        std::uint8_t* vs = picture->data[2] + std::ptrdiff_t(y) * picture->linesize[2];
+        const std::uint8_t* top = pixels + std::size_t(2 * y / scale) * kCaptureWidth;
+        const std::uint8_t* bottom = pixels + std::size_t((2 * y + 1) / scale) * kCaptureWidth;
+        for (std::size_t x = 0; x < left.size(); ++x) {
+            const std::uint8_t corners[4] = {top[left[x]], top[right[x]], bottom[left[x]],
+                                             bottom[right[x]]};
+            int u = 2, v = 2; // rounds the mean
+            for (const std::uint8_t index : corners) {
+                u += yuv.u[index];
+                v += yuv.v[index];
+            }
+            us[x] = static_cast<std::uint8_t>(u / 4);
+            vs[x] = static_cast<std::uint8_t>(v / 4);
         }
     }
 }
@@ -446,6 +510,13 @@ struct VideoWriter::State {
     AudioFormat audioFormat;
     std::vector<std::int16_t> pendingSamples; // interleaved, less than one sound frame
     std::int64_t samplesEncoded = 0;
+    VideoFormat videoFormat = VideoFormat::Matroska;
+    // The lossy formats: one encoder for the pictures, the sound resampled to its encoder's rate
+    // and format and queued until a frame of it is whole.
+    CodecPointer codedVideo;
+    FramePointer picture;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* soundQueue = nullptr;
     std::uint64_t frames = 0;
     bool headerWritten = false;
 
@@ -467,6 +538,12 @@ struct VideoWriter::State {
         }
         lanes.clear();
         audio.reset();
+        codedVideo.reset();
+        swr_free(&resampler);
+        if (soundQueue != nullptr) {
+            av_audio_fifo_free(soundQueue);
+            soundQueue = nullptr;
+        }
         output.discard();
     }
 
@@ -542,8 +619,8 @@ struct VideoWriter::State {
     // A recording whose write failed: the file closed and cut back to what it took whole, which
     // ends with a cluster the muxer finished. False when that is no more than the header.
     bool keepWhatIsWhole() {
-        if (job != VideoJob::Recording || format == nullptr || format->pb == nullptr ||
-            wholeBytes <= headerBytes) {
+        if (job != VideoJob::Recording || videoFormat != VideoFormat::Matroska ||
+            format == nullptr || format->pb == nullptr || wholeBytes <= headerBytes) {
             return false;
         }
         closeFileIo(); // its last flush fails too, or is cut off here
@@ -662,6 +739,244 @@ struct VideoWriter::State {
         return true;
     }
 
+    // The one encoder of a lossy format, with the settings pixel art wants of it.
+    bool openCodedVideo() {
+        const bool mp4 = videoFormat == VideoFormat::Mp4;
+        const char* name = mp4 ? "libx264" : "libvpx-vp9";
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (codec == nullptr) {
+            return fail(std::string("FFmpeg has no ") + name + " encoder");
+        }
+        codedVideo.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* context = codedVideo.get();
+        context->width = kCaptureWidth * scale;
+        context->height = kCaptureHeight * scale;
+        context->pix_fmt = AV_PIX_FMT_YUV420P;
+        context->time_base = AVRational{kVideoRateDenominator, kVideoRateNumerator};
+        context->framerate = AVRational{kVideoRateNumerator, kVideoRateDenominator};
+        context->color_range = AVCOL_RANGE_MPEG;
+        context->colorspace = AVCOL_SPC_BT709;
+        context->color_primaries = AVCOL_PRI_BT709;
+        context->color_trc = AVCOL_TRC_BT709;
+        // Each of x264's frame threads holds pictures of its own: a few keep memory bounded.
+        context->thread_count =
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxCodedThreads);
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* options = nullptr;
+        if (mp4) {
+            av_dict_set(&options, "preset", "medium", 0);
+            av_dict_set(&options, "crf", "18", 0);
+        } else {
+            context->bit_rate = 0; // quality alone decides
+            av_dict_set(&options, "crf", "32", 0);
+            av_dict_set(&options, "row-mt", "1", 0);
+            av_dict_set(&options, "deadline", "good", 0);
+            av_dict_set(&options, "cpu-used", "4", 0);
+        }
+        const int opened = avcodec_open2(context, codec, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
+            return fail(std::string("cannot start the ") + name + " encoder", opened);
+        }
+        picture.reset(av_frame_alloc());
+        picture->format = context->pix_fmt;
+        picture->width = context->width;
+        picture->height = context->height;
+        if (const int buffered = av_frame_get_buffer(picture.get(), 0); buffered < 0) {
+            return fail("cannot make a picture", buffered);
+        }
+        videoStream = avformat_new_stream(format, nullptr);
+        if (videoStream == nullptr) {
+            return fail("cannot add the video track");
+        }
+        videoStream->time_base = context->time_base;
+        videoStream->avg_frame_rate = context->framerate;
+        videoStream->r_frame_rate = context->framerate;
+        avcodec_parameters_from_context(videoStream->codecpar, context);
+        return true;
+    }
+
+    bool addCodedPicture(const std::uint8_t* pixels, const std::uint8_t* palette) {
+        // The encoder may still hold the picture it was sent; then this one is drawn anew.
+        if (const int writable = av_frame_make_writable(picture.get()); writable < 0) {
+            return fail("cannot make a picture", writable);
+        }
+        drawYuvPicture(picture.get(), scale, pixels, palette);
+        picture->pts = static_cast<std::int64_t>(frames);
+        return encode(codedVideo.get(), videoStream, picture.get());
+    }
+
+    // AAC in the kit's rate when it is one of AAC's, else 48,000 Hz; Opus in 48,000 Hz alone.
+    bool openCodedAudio() {
+        const bool mp4 = videoFormat == VideoFormat::Mp4;
+        const AVCodec* codec =
+            mp4 ? avcodec_find_encoder(AV_CODEC_ID_AAC) : avcodec_find_encoder_by_name("libopus");
+        if (codec == nullptr) {
+            return fail(mp4 ? "FFmpeg has no AAC encoder" : "FFmpeg has no libopus encoder");
+        }
+        constexpr int kSharedRateHz = 48000;
+        int rate = kSharedRateHz;
+        if (mp4) {
+            for (const int* r = codec->supported_samplerates; r != nullptr && *r != 0; ++r) {
+                if (*r == static_cast<int>(audioFormat.rateHz)) {
+                    rate = *r;
+                }
+            }
+        }
+        audio.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* context = audio.get();
+        context->sample_fmt =
+            codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        context->sample_rate = rate;
+        av_channel_layout_default(&context->ch_layout, audioFormat.channels);
+        context->bit_rate = audioFormat.channels == 1 ? 96000 : 160000;
+        context->time_base = AVRational{1, rate};
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (const int opened = avcodec_open2(context, codec, nullptr); opened < 0) {
+            return fail("cannot start the sound encoder", opened);
+        }
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, audioFormat.channels);
+        const int made = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt,
+                                             rate, &layout, AV_SAMPLE_FMT_S16,
+                                             static_cast<int>(audioFormat.rateHz), 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        if (made < 0 || swr_init(resampler) < 0) {
+            return fail("cannot resample the sound", made);
+        }
+        soundQueue = av_audio_fifo_alloc(context->sample_fmt, audioFormat.channels,
+                                         std::max(context->frame_size, 1) * 2);
+        if (soundQueue == nullptr) {
+            return fail("cannot resample the sound: out of memory");
+        }
+        audioStream = avformat_new_stream(format, nullptr);
+        if (audioStream == nullptr) {
+            return fail("cannot add the sound track");
+        }
+        audioStream->time_base = context->time_base;
+        avcodec_parameters_from_context(audioStream->codecpar, context);
+        sound.reset(av_frame_alloc());
+        return true;
+    }
+
+    // Resamples sampleFrames interleaved 16-bit samples (none: what the resampler holds) into
+    // the queue, and encodes every whole frame; at the end, the short last one too.
+    bool addCodedSamples(const std::int16_t* samples, int sampleFrames, bool last) {
+        AVCodecContext* context = audio.get();
+        const int room = swr_get_out_samples(resampler, sampleFrames);
+        if (room > 0) {
+            std::uint8_t** planes = nullptr;
+            if (av_samples_alloc_array_and_samples(&planes, nullptr, audioFormat.channels, room,
+                                                   context->sample_fmt, 0) < 0) {
+                return fail("cannot resample the sound: out of memory");
+            }
+            const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
+            const int got = swr_convert(resampler, planes, room, samples != nullptr ? &in : nullptr,
+                                        sampleFrames);
+            const int queued =
+                got > 0 ? av_audio_fifo_write(soundQueue, reinterpret_cast<void**>(planes), got)
+                        : got;
+            av_freep(&planes[0]);
+            av_freep(&planes);
+            if (got < 0 || queued < got) {
+                return fail("cannot resample the sound", got < 0 ? got : AVERROR(ENOMEM));
+            }
+        }
+        const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
+        while (av_audio_fifo_size(soundQueue) >= frameSize ||
+               (last && av_audio_fifo_size(soundQueue) > 0)) {
+            const int count = std::min(frameSize, av_audio_fifo_size(soundQueue));
+            av_frame_unref(sound.get());
+            sound->format = context->sample_fmt;
+            sound->sample_rate = context->sample_rate;
+            av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
+            // A short last frame is filled out with silence for an encoder that wants whole ones.
+            const bool shortAllowed =
+                (context->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+            sound->nb_samples = shortAllowed ? count : frameSize;
+            if (const int buffered = av_frame_get_buffer(sound.get(), 0); buffered < 0) {
+                return fail("cannot make a sound frame", buffered);
+            }
+            av_samples_set_silence(sound->data, 0, sound->nb_samples, audioFormat.channels,
+                                   context->sample_fmt);
+            av_audio_fifo_read(soundQueue, reinterpret_cast<void**>(sound->data), count);
+            sound->pts = samplesEncoded;
+            samplesEncoded += sound->nb_samples;
+            if (!encode(context, audioStream, sound.get())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The finished file may have to be read back (MP4 moves its index before the pictures):
+    // through a reader of its own over the output's descriptor, as the file may have no name yet.
+    struct ReadBack {
+        int fd;
+        std::int64_t at = 0;
+    };
+
+    static int readBack(void* opaque, std::uint8_t* bytes, int count) {
+        auto* back = static_cast<ReadBack*>(opaque);
+        const ssize_t got = ::pread(back->fd, bytes, static_cast<std::size_t>(count), back->at);
+        if (got < 0) {
+            return AVERROR(errno);
+        }
+        back->at += got;
+        return got > 0 ? static_cast<int>(got) : AVERROR_EOF;
+    }
+
+    static std::int64_t seekBack(void* opaque, std::int64_t offset, int whence) {
+        auto* back = static_cast<ReadBack*>(opaque);
+        struct stat status {};
+        if (fstat(back->fd, &status) != 0) {
+            return AVERROR(errno);
+        }
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return status.st_size;
+        case SEEK_SET:
+            back->at = offset;
+            break;
+        case SEEK_CUR:
+            back->at += offset;
+            break;
+        case SEEK_END:
+            back->at = status.st_size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        return back->at;
+    }
+
+    static int openReadBack(AVFormatContext* context, AVIOContext** pb, const char*, int flags,
+                            AVDictionary**) {
+        if ((flags & AVIO_FLAG_WRITE) != 0) {
+            return AVERROR(EPERM);
+        }
+        const auto* self = static_cast<const State*>(context->opaque);
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kFileIoBufferBytes));
+        auto* back = new (std::nothrow) ReadBack{self->output.fd()};
+        *pb = buffer != nullptr && back != nullptr
+                  ? avio_alloc_context(buffer, kFileIoBufferBytes, 0, back, readBack, nullptr,
+                                       seekBack)
+                  : nullptr;
+        if (*pb == nullptr) {
+            av_free(buffer);
+            delete back;
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+
+    static int closeReadBack(AVFormatContext*, AVIOContext* pb) {
+        delete static_cast<ReadBack*>(pb->opaque);
+        av_freep(&pb->buffer);
+        avio_context_free(&pb);
+        return 0;
+    }
+
     bool openAudio() {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLAC);
         if (codec == nullptr) {
@@ -722,6 +1037,12 @@ struct VideoWriter::State {
                 pendingSamples.push_back(static_cast<std::int16_t>(readLe16(bytes + 2 * i)));
             }
         }
+        if (videoFormat != VideoFormat::Matroska) {
+            const bool added =
+                addCodedSamples(pendingSamples.data(), static_cast<int>(sampleFrames), false);
+            pendingSamples.clear();
+            return added;
+        }
         const std::size_t frameSamples = std::size_t(audio->frame_size) * audioFormat.channels;
         std::size_t used = 0;
         while (pendingSamples.size() - used >= frameSamples) {
@@ -762,6 +1083,8 @@ bool VideoWriter::open(const std::string& path, int scale, VideoJob job) {
     s.path = path;
     s.scale = scale;
     s.job = job;
+    // The encoders' own statistics would run into the progress line; failures come as error().
+    av_log_set_level(AV_LOG_ERROR);
     if (scale < 1 || scale > kMaxVideoScale) {
         return s.fail("the scale must be 1 to " + std::to_string(kMaxVideoScale));
     }
@@ -778,23 +1101,30 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
     }
     State& s = *state_;
     const std::string& path = s.path;
+    const std::optional<VideoFormat> chosen = videoFormatOf(path);
+    if (!chosen) {
+        return s.fail(path + ": unknown video format (" + kVideoFormatsHint + ")");
+    }
+    s.videoFormat = *chosen;
+    const bool lossless = s.videoFormat == VideoFormat::Matroska;
     if (audio && ((audio->channels != 1 && audio->channels != 2) ||
                   (audio->bitsPerSample != 8 && audio->bitsPerSample != 16) || audio->rateHz == 0 ||
                   audio->rateHz > 655350)) {
-        return s.fail("a sound format FLAC cannot hold");
+        return s.fail(lossless ? "a sound format FLAC cannot hold"
+                               : "a sound format the file cannot hold");
     }
-    const int allocated =
-        avformat_alloc_output_context2(&s.format, nullptr, "matroska", path.c_str());
+    const char* muxer = lossless ? "matroska" : s.videoFormat == VideoFormat::Mp4 ? "mp4" : "webm";
+    const int allocated = avformat_alloc_output_context2(&s.format, nullptr, muxer, path.c_str());
     if (allocated < 0 || s.format == nullptr) {
-        return s.fail("cannot make a Matroska file", allocated);
+        return s.fail(std::string("cannot make a file of ") + muxer, allocated);
     }
     s.packet.reset(av_packet_alloc());
-    if (!s.openVideo()) {
+    if (!(lossless ? s.openVideo() : s.openCodedVideo())) {
         return false;
     }
     if (audio) {
         s.audioFormat = *audio;
-        if (!s.openAudio()) {
+        if (!(lossless ? s.openAudio() : s.openCodedAudio())) {
             return false;
         }
     }
@@ -805,8 +1135,16 @@ bool VideoWriter::startTracks(std::optional<AudioFormat> audio) {
     s.format->flags |= AVFMT_FLAG_BITEXACT;
     s.format->flush_packets = 1;
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "cluster_time_limit", kClusterMilliseconds, 0);
-    av_dict_set_int(&options, "cluster_size_limit", kClusterBytes, 0);
+    if (s.videoFormat != VideoFormat::Mp4) {
+        av_dict_set_int(&options, "cluster_time_limit", kClusterMilliseconds, 0);
+        av_dict_set_int(&options, "cluster_size_limit", kClusterBytes, 0);
+    } else {
+        // The index first, so a player starts before the whole file is there.
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        s.format->opaque = &s;
+        s.format->io_open = State::openReadBack;
+        s.format->io_close2 = State::closeReadBack;
+    }
     const int header = avformat_write_header(s.format, &options);
     av_dict_free(&options);
     if (header < 0) {
@@ -827,7 +1165,9 @@ bool VideoWriter::addFrame(const std::uint8_t* pixels, const std::uint8_t* palet
         return false;
     }
     State& s = *state_;
-    if (!s.addPicture(pixels, palette)) {
+    const bool added = s.videoFormat == VideoFormat::Matroska ? s.addPicture(pixels, palette)
+                                                              : s.addCodedPicture(pixels, palette);
+    if (!added) {
         return false;
     }
     ++s.frames;
@@ -846,13 +1186,16 @@ bool VideoWriter::finish() {
         startTracks(std::nullopt);
     }
     bool ok = s.error.empty();
-    if (ok && s.audio != nullptr && !s.pendingSamples.empty()) {
+    const bool lossless = s.videoFormat == VideoFormat::Matroska;
+    if (ok && s.audio != nullptr && !lossless) {
+        ok = s.addCodedSamples(nullptr, 0, true);
+    } else if (ok && s.audio != nullptr && !s.pendingSamples.empty()) {
         // The last sound frame may be short.
         ok = s.encodeSound(s.pendingSamples.data(),
                            static_cast<int>(s.pendingSamples.size() / s.audioFormat.channels));
         s.pendingSamples.clear();
     }
-    ok = ok && s.writeLanes();
+    ok = ok && (lossless ? s.writeLanes() : s.encode(s.codedVideo.get(), s.videoStream, nullptr));
     if (ok && s.audio != nullptr) {
         ok = s.encode(s.audio.get(), s.audioStream, nullptr);
     }

@@ -22,11 +22,12 @@ constexpr char kUsage[] =
     "  --wav FILE          the sound output as a WAV file\n"
     "  --text FILE         at exit, the 4,000 bytes of text memory\n"
     "  --clock S           the calendar time at tick 0 in seconds (default 1000000000)\n"
-    "  --video FILE        every tick as a frame of a lossless video (FFV1 and FLAC in\n"
-    "                      Matroska, 60000/1001 frames per second); frame T (from 1) is the\n"
+    "  --video FILE        every tick as a frame of a video at 60000/1001 frames per second,\n"
+    "                      by FILE's extension: .mkv lossless (FFV1 and FLAC in Matroska),\n"
+    "                      .mp4 H.264 and AAC, .webm VP9 and Opus; frame T (from 1) is the\n"
     "                      screen of --snap T, the sound is that of --wav\n"
     "  --scale N           the video's frames N times 640x480, nearest neighbour (1 to 8,\n"
-    "                      default 1)\n"
+    "                      default 1 for .mkv, 2 for .mp4 and .webm)\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -243,6 +244,16 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& argume
     if (optind < argc) {
         error = "unexpected argument: " + std::string(argv[optind]);
         return std::nullopt;
+    }
+    if (!options.videoFile.empty()) {
+        const std::optional<VideoFormat> format = videoFormatOf(options.videoFile);
+        if (!format) {
+            error = options.videoFile + ": unknown video format (" + kVideoFormatsHint + ")";
+            return std::nullopt;
+        }
+        if (!seen.scale) {
+            options.videoScale = videoDefaultScale(*format);
+        }
     }
     return options;
 }

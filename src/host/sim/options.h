@@ -30,7 +30,7 @@ struct SimOptions {
     std::string textFile;
     std::int32_t calendarAtTickZero = 1000000000;
     std::string videoFile; // empty: no video
-    int videoScale = 1;    // 1 to kMaxVideoScale
+    int videoScale = 1;    // 1 to kMaxVideoScale; without --scale, the format's default
 };
 
 // The options, or nullopt with error set to what is wrong.
