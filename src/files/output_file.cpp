@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,9 @@ int createTemporary(std::string& pattern, int& slot) {
     const int made = mkostemp(pattern.data(), O_CLOEXEC);
     const int error = errno;
     if (made >= 0) {
+        // Held while it is written: a run that finds it can tell it is still in use, however
+        // long since its last write. The kernel lets it go with the process, however it ends.
+        flock(made, LOCK_EX | LOCK_NB);
         slot = interruptedOutputsRegister(pattern);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -186,6 +190,22 @@ bool isOutputTemporaryName(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// Whether a live run holds the temporary's lock (it is being written, slowly or not).
+bool inUse(int folderFd, const std::string& name) {
+    const int opened =
+        openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0) {
+        return true; // not ours to judge
+    }
+    const bool held = flock(opened, LOCK_EX | LOCK_NB) != 0;
+    ::close(opened);
+    return held;
+}
+
+} // namespace
+
 void removeStaleTemporaries(const std::string& folder) {
     static double started = 0;
     static const bool known = processStart(started);
@@ -207,7 +227,8 @@ void removeStaleTemporaries(const std::string& folder) {
         const double changed = static_cast<double>(status.st_mtim.tv_sec) +
                                static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
         // A second's margin, as the boot time /proc gives is whole seconds.
-        if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && changed + 1 < started) {
+        if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && changed + 1 < started &&
+            !inUse(folderFd, name)) {
             unlinkat(folderFd, name.c_str(), 0);
         }
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -304,6 +305,42 @@ TEST(OutputFile, AFolderItCannotWriteInGivesTheReason) {
 
 // A run killed before it cleaned up leaves a temporary; the next output into the folder removes
 // it if it is ours by name, kind, owner and age, and nothing else.
+// A temporary another live run is writing stays, however long since its last write; once that
+// run is gone (killed, so it never cleaned up), the next output removes it.
+TEST(OutputFile, AnotherRunsLiveTemporaryStaysAndGoesWithIt) {
+    const fs::path dir = makeTempDir();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        OutputFile file;
+        const bool opened = static_cast<bool>(file.open((dir / "slow.mkv").string()));
+        const char answer = opened ? '1' : '0';
+        (void)!::write(ready[1], &answer, 1);
+        pause(); // writing, slowly
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, '1');
+    fs::path temporary;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        temporary = entry.path();
+    }
+    ASSERT_FALSE(temporary.empty());
+    const timespec hourAgo{time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    ASSERT_EQ(utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+    removeStaleTemporaries(dir.string());
+    EXPECT_TRUE(fs::exists(temporary)) << "a live run's temporary was removed";
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    removeStaleTemporaries(dir.string());
+    EXPECT_FALSE(fs::exists(temporary)) << "a dead run's temporary stayed";
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST(OutputFile, StaleTemporariesOfOursGoAndNothingElse) {
     enum Kind { File, Folder, Link };
     const struct {
