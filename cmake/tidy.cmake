@@ -7,9 +7,7 @@ option(VORTELIX_TIDY "Run clang-tidy on every C++ source as it compiles" OFF)
 
 # Each item: a check, then the folders (from the source root) that do not meet it yet; a target
 # with a source in one of them is spared the check.
-set(VORTELIX_TIDY_DEBTS
-  "readability-braces-around-statements|src/host/capture|src/host/sim"
-  "google-readability-casting|src/host/capture|src/host/sim|tests/host_sim")
+set(VORTELIX_TIDY_DEBTS "")
 
 function(vortelix_tidy_folder dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

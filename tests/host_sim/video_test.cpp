@@ -88,8 +88,8 @@ TEST_P(VideoFrames, AreTheSnapsOfTheirTicks) {
         const std::vector<std::uint8_t>& frame = video.frames[index++];
         ASSERT_EQ(frame.size(), snap.pixels.size() * scale * scale);
         std::size_t differing = 0;
-        for (std::size_t y = 0; y < std::size_t(480 * scale); ++y) {
-            for (std::size_t x = 0; x < std::size_t(640 * scale); ++x) {
+        for (std::size_t y = 0; y < static_cast<std::size_t>(480 * scale); ++y) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(640 * scale); ++x) {
                 const std::uint8_t* got = frame.data() + (y * 640 * scale + x) * 3;
                 const std::uint8_t* want = snap.pixels.data() + ((y / scale) * 640 + x / scale) * 3;
                 differing += !std::equal(got, got + 3, want);
@@ -135,7 +135,7 @@ TEST_P(VideoSound, HoldsEveryTickAndEverySample) {
     EXPECT_EQ(wav.size(), samplesIn(300, c.rateHz) * c.channels);
     EXPECT_TRUE(video.samples == wav) << video.samples.size() << " samples, the WAV " << wav.size();
     const double videoSeconds = 300 * 1001.0 / 60000;
-    const double soundSeconds = double(video.samples.size()) / c.channels / c.rateHz;
+    const double soundSeconds = static_cast<double>(video.samples.size()) / c.channels / c.rateHz;
     EXPECT_LT(std::abs(videoSeconds - soundSeconds), 1001.0 / 60000);
 }
 
@@ -188,7 +188,7 @@ std::vector<std::string> mp4Boxes(const std::vector<std::uint8_t>& bytes) {
 double rms(const std::vector<std::int16_t>& samples) {
     double sum = 0;
     for (const std::int16_t sample : samples) {
-        sum += double(sample) * sample;
+        sum += static_cast<double>(sample) * sample;
     }
     return samples.empty() ? 0 : std::sqrt(sum / samples.size());
 }
@@ -241,8 +241,8 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
         ASSERT_EQ(frame.size(), snap.pixels.size() * c.scale * c.scale);
         double error = 0;
         std::size_t differing = 0;
-        for (std::size_t y = 0; y < std::size_t(480 * c.scale); ++y) {
-            for (std::size_t x = 0; x < std::size_t(640 * c.scale); ++x) {
+        for (std::size_t y = 0; y < static_cast<std::size_t>(480 * c.scale); ++y) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(640 * c.scale); ++x) {
                 const std::uint8_t* got = frame.data() + (y * 640 * c.scale + x) * 3;
                 const std::uint8_t* want =
                     snap.pixels.data() + ((y / c.scale) * 640 + x / c.scale) * 3;
@@ -252,7 +252,7 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
                 }
             }
         }
-        const double meanError = error / double(frame.size());
+        const double meanError = error / static_cast<double>(frame.size());
         if (c.meanErrorMax == 0) {
             EXPECT_EQ(differing, 0u);
         } else {
@@ -262,7 +262,7 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     EXPECT_EQ(video.sampleRate, c.soundRateHz);
     EXPECT_EQ(video.channels, 2);
     const double videoSeconds = 120 * 1001.0 / 60000;
-    const double soundSeconds = double(video.samples.size()) / 2 / c.soundRateHz;
+    const double soundSeconds = static_cast<double>(video.samples.size()) / 2 / c.soundRateHz;
     // Lossy sound carries its encoder's delay and pads its last frame: at most two frames more.
     EXPECT_GE(soundSeconds, videoSeconds - 1001.0 / 60000);
     EXPECT_LT(soundSeconds, videoSeconds + 0.05);

@@ -83,16 +83,16 @@ void drawPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
     }
     const int width = kCaptureWidth * scale;
     for (int y = 0; y < kCaptureHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(picture->data[0] + std::ptrdiff_t(y) * scale *
-                                                                            picture->linesize[0]);
-        const std::uint8_t* source = pixels + std::size_t(y) * kCaptureWidth;
+        auto* row = reinterpret_cast<std::uint32_t*>(
+            picture->data[0] + static_cast<std::ptrdiff_t>(y) * scale * picture->linesize[0]);
+        const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * kCaptureWidth;
         for (int x = 0; x < kCaptureWidth; ++x) {
             std::fill_n(row + x * scale, scale, colours[source[x]]);
         }
         for (int copy = 1; copy < scale; ++copy) {
             std::memcpy(picture->data[0] +
-                            (std::ptrdiff_t(y) * scale + copy) * picture->linesize[0],
-                        row, std::size_t(width) * sizeof(std::uint32_t));
+                            (static_cast<std::ptrdiff_t>(y) * scale + copy) * picture->linesize[0],
+                        row, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
     }
 }
@@ -125,8 +125,9 @@ void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
     const PaletteYuv yuv = paletteYuv(palette);
     const int width = kCaptureWidth * scale, height = kCaptureHeight * scale;
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0];
-        const std::uint8_t* source = pixels + std::size_t(y / scale) * kCaptureWidth;
+        std::uint8_t* row =
+            picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+        const std::uint8_t* source = pixels + static_cast<std::size_t>(y / scale) * kCaptureWidth;
         for (int x = 0; x < kCaptureWidth; ++x) {
             std::fill_n(row + x * scale, scale, yuv.y[source[x]]);
         }
@@ -138,10 +139,11 @@ void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
         right[x] = static_cast<int>(2 * x + 1) / scale;
     }
     for (int y = 0; y < height / 2; ++y) {
-        std::uint8_t* us = picture->data[1] + std::ptrdiff_t(y) * picture->linesize[1];
-        std::uint8_t* vs = picture->data[2] + std::ptrdiff_t(y) * picture->linesize[2];
-        const std::uint8_t* top = pixels + std::size_t(2 * y / scale) * kCaptureWidth;
-        const std::uint8_t* bottom = pixels + std::size_t((2 * y + 1) / scale) * kCaptureWidth;
+        std::uint8_t* us = picture->data[1] + static_cast<std::ptrdiff_t>(y) * picture->linesize[1];
+        std::uint8_t* vs = picture->data[2] + static_cast<std::ptrdiff_t>(y) * picture->linesize[2];
+        const std::uint8_t* top = pixels + static_cast<std::size_t>(2 * y / scale) * kCaptureWidth;
+        const std::uint8_t* bottom =
+            pixels + static_cast<std::size_t>((2 * y + 1) / scale) * kCaptureWidth;
         for (std::size_t x = 0; x < left.size(); ++x) {
             const std::uint8_t corners[4] = {top[left[x]], top[right[x]], bottom[left[x]],
                                              bottom[right[x]]};
@@ -1019,7 +1021,8 @@ struct VideoWriter::State {
             return fail("cannot make a sound frame", buffered);
         }
         std::memcpy(sound->data[0], samples,
-                    std::size_t(sampleFrames) * audioFormat.channels * sizeof(std::int16_t));
+                    static_cast<std::size_t>(sampleFrames) * audioFormat.channels *
+                        sizeof(std::int16_t));
         sound->pts = samplesEncoded;
         samplesEncoded += sampleFrames;
         return encode(context, audioStream, sound.get());
@@ -1043,7 +1046,8 @@ struct VideoWriter::State {
             pendingSamples.clear();
             return added;
         }
-        const std::size_t frameSamples = std::size_t(audio->frame_size) * audioFormat.channels;
+        const std::size_t frameSamples =
+            static_cast<std::size_t>(audio->frame_size) * audioFormat.channels;
         std::size_t used = 0;
         while (pendingSamples.size() - used >= frameSamples) {
             if (!encodeSound(pendingSamples.data() + used, audio->frame_size)) {
