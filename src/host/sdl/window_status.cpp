@@ -22,10 +22,6 @@ std::string windowTitleFor(const std::string& song, bool paused, bool recording,
     return title;
 }
 
-std::string windowTitleFor(bool paused, bool recording, const std::string& notice) {
-    return windowTitleFor("", paused, recording, notice);
-}
-
 namespace {
 
 // What the title says: the window opens with "Vortelix".
