@@ -329,6 +329,22 @@ std::string summary(std::vector<double> values) {
     return text;
 }
 
+// Starts the program in the disk directory, its output going to program.log there.
+pid_t launchInDisk(const fs::path& disk, const char* program) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(disk.c_str()) != 0) {
+            _exit(127);
+        }
+        const int quiet = ::open("program.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execl(program, program, nullptr);
+        _exit(127);
+    }
+    return child;
+}
+
 } // namespace
 
 // Starts the program in the disk directory and waits for its first pixels on the X server: the
@@ -344,17 +360,7 @@ int startUp(const fs::path& framebufferDirectory, const fs::path& disk, const ch
     const int middleY = screen.height() / 2;
     const std::vector<std::uint8_t> before = screen.square(middleX, middleY, kButtonProbeSize);
     const Clock::time_point started = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(disk.c_str()) != 0) {
-            _exit(127);
-        }
-        const int quiet = ::open("program.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        execl(program, program, nullptr);
-        _exit(127);
-    }
+    const pid_t child = launchInDisk(disk, program);
     while (Clock::now() - started < 20s) {
         if (screen.square(middleX, middleY, kButtonProbeSize) != before) {
             std::printf("%d %.0f\n", int(child), msSince(started, Clock::now()));
@@ -398,17 +404,7 @@ int firstSound(const fs::path& framebufferDirectory, const fs::path& disk, const
     const int middleY = screen.height() / 2;
     const std::vector<std::uint8_t> before = screen.square(middleX, middleY, kButtonProbeSize);
     const Clock::time_point started = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(disk.c_str()) != 0) {
-            _exit(127);
-        }
-        const int quiet = ::open("program.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        execl(program, program, nullptr);
-        _exit(127);
-    }
+    const pid_t child = launchInDisk(disk, program);
     std::optional<double> pictureMs;
     std::optional<double> soundMs;
     const std::size_t from = recording.frameAt(started);

@@ -41,6 +41,15 @@ class RealHostKeys : public ::testing::Test {
         pictures_ = disk_->path() / "pictures";
     }
 
+    // The program on the test's server, capturing into pictures_, its window found and focused.
+    void launch(ChildRun& run, const std::string& program) {
+        ASSERT_TRUE(run.start(program, "", disk_->path(), server_.display(),
+                              {{"XDG_PICTURES_DIR", pictures_.string()}}));
+        window_ = waitForVortelixWindow(server_.display(), 60s);
+        ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
+        xdotool("windowfocus --sync " + window_);
+    }
+
     std::string xdotool(const std::string& arguments) {
         return commandOutput("DISPLAY=" + server_.display() + " xdotool " + arguments +
                              " 2>/dev/null");
@@ -171,11 +180,7 @@ std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int widt
 
 // One run through the intro to the main screen, about half a minute.
 TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
-    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
-                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
-    window_ = waitForVortelixWindow(server_.display(), 60s);
-    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
-    xdotool("windowfocus --sync " + window_);
+    ASSERT_NO_FATAL_FAILURE(launch(run_, VORTELIX_PATH));
     std::this_thread::sleep_for(3s); // into the intro, where every frame changes the screen
 
     xdotool("key Pause");
@@ -242,11 +247,7 @@ TEST_F(RealHostKeys, ScreenshotPauseAndResumeAndTheProgramSeesNone) {
 TEST_F(RealHostKeys, TwoScreenshotsAfterTheLongestNumberAreTwoFiles) {
     fs::create_directories(pictures_ / "Vortelix");
     writeFile(pictures_ / "Vortelix" / "vortelix-999999999.png", "old");
-    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
-                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
-    window_ = waitForVortelixWindow(server_.display(), 60s);
-    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
-    xdotool("windowfocus --sync " + window_);
+    ASSERT_NO_FATAL_FAILURE(launch(run_, VORTELIX_PATH));
     EXPECT_EQ(screenshot(1000000000).pixels.size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_EQ(screenshot(1000000001).pixels.size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_EQ(readWholeFile(pictures_ / "Vortelix" / "vortelix-999999999.png"), "old");
@@ -259,11 +260,7 @@ TEST_F(RealHostKeys, TwoScreenshotsAfterTheLongestNumberAreTwoFiles) {
 // Ctrl+Shift+F5 twice: a recording of what ran between, in the headless runner's format, with
 // the sound the output played beside it.
 TEST_F(RealHostKeys, ARecordingHoldsTheFramesAndTheSoundBetweenItsKeys) {
-    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
-                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
-    window_ = waitForVortelixWindow(server_.display(), 60s);
-    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
-    xdotool("windowfocus --sync " + window_);
+    ASSERT_NO_FATAL_FAILURE(launch(run_, VORTELIX_PATH));
     std::this_thread::sleep_for(1s);
     // FFmpeg comes in with the video plugin, at the first recording.
     for (const char* library : kVideoLibraries) {
@@ -328,11 +325,7 @@ TEST_F(RealHostKeys, ARecordingThatFillsItsDiskKeepsWhatWasWritten) {
         fs::path dir;
         ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
     } unmount{pictures_};
-    ASSERT_TRUE(run_.start(VORTELIX_PATH, "", disk_->path(), server_.display(),
-                           {{"XDG_PICTURES_DIR", pictures_.string()}}));
-    window_ = waitForVortelixWindow(server_.display(), 60s);
-    ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
-    xdotool("windowfocus --sync " + window_);
+    ASSERT_NO_FATAL_FAILURE(launch(run_, VORTELIX_PATH));
     xdotool("key ctrl+shift+F5");
     const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
     const std::string said = "cannot write " + file.string() +
@@ -389,11 +382,7 @@ TEST_F(RealHostKeys, ARecordingTakesTheInstalledPluginOrSaysItIsMissing) {
         }
         fs::remove_all(pictures_);
         ChildRun run;
-        ASSERT_TRUE(run.start((root / "bin/vortelix").string(), "", disk_->path(),
-                              server_.display(), {{"XDG_PICTURES_DIR", pictures_.string()}}));
-        window_ = waitForVortelixWindow(server_.display(), 60s);
-        ASSERT_FALSE(window_.empty()) << readWholeFile(disk_->path() / "stderr.txt");
-        xdotool("windowfocus --sync " + window_);
+        ASSERT_NO_FATAL_FAILURE(launch(run, (root / "bin/vortelix").string()));
         xdotool("key ctrl+shift+F5");
         const fs::path file = pictures_ / "Vortelix" / "vortelix-0001.mkv";
         const std::string said = "vortelix: recording needs the vortelix-video package: the "

@@ -209,7 +209,7 @@ TEST(WindowTitle, TellsPauseRecordingAndANotice) {
          "Vortelix - paused - recording needs the vortelix-video package"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(windowTitleFor(c.paused, c.recording, c.notice), c.title);
+        EXPECT_EQ(windowTitleFor("", c.paused, c.recording, c.notice), c.title);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -620,9 +621,18 @@ const PresenterCase kPresenters[] = {
     {"SDL's software renderer asked for", "software", {}, "presenting through the renderer\n"},
 };
 
-// What the window shows is the screen through the DAC, whichever way it is drawn: at the 2x it
-// opens with, and after a resize (1x with bars around it), which draws it whole again.
-TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
+// The still screen run under each presenter on a server of its own: the body gets the server's
+// display, the window and the framebuffer's folder while it shows; then the run ends on SIGTERM
+// with status 0, and afterExit looks at what it left.
+struct PresenterRun {
+    const PresenterCase& presenter;
+    const std::string& display;
+    const std::string& window;
+    const fs::path& framebuffer;
+};
+
+void forEachPresenter(const std::function<void(const PresenterRun&)>& whileShown,
+                      const std::function<void(const PresenterRun&)>& afterExit = {}) {
     if (commandOutput("command -v xdotool").empty()) {
         GTEST_SKIP() << "xdotool is needed";
     }
@@ -645,60 +655,57 @@ TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
                               environment));
         const std::string window = waitForVortelixWindow(pictureServer.display(), kWindowTimeout);
         ASSERT_FALSE(window.empty()) << readWholeFile(framebuffer / "stderr.txt");
-        for (const auto& [width, height] : {std::pair{1280, 960}, std::pair{700, 520}}) {
-            SCOPED_TRACE(::testing::Message() << width << "x" << height);
-            commandOutput("DISPLAY=" + pictureServer.display() + " xdotool windowsize " + window +
-                          " " + std::to_string(width) + " " + std::to_string(height));
-            std::this_thread::sleep_for(1s); // the resize reaches the program, which draws
-            const std::optional<WindowGeometry> geometry =
-                geometryOf(pictureServer.display(), window);
-            ASSERT_TRUE(geometry.has_value());
-            EXPECT_EQ(std::pair(geometry->width, geometry->height), std::pair(width, height));
-            const std::optional<ScreenImage> screen = readScreen(framebuffer);
-            ASSERT_TRUE(screen.has_value());
-            EXPECT_EQ(pictureMismatches(*screen, *geometry), 0);
+        const PresenterRun shown{c, pictureServer.display(), window, framebuffer};
+        whileShown(shown);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(run.signal(SIGTERM));
         const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
         ASSERT_TRUE(exit.has_value());
         EXPECT_EQ(exit->status, 0);
-        EXPECT_NE(readWholeFile(framebuffer / "stderr.txt").find(c.says), std::string::npos)
-            << readWholeFile(framebuffer / "stderr.txt");
+        if (afterExit) {
+            afterExit(shown);
+        }
         pictureServer.stop();
     }
     fs::remove_all(framebuffer);
 }
 
+// What the window shows is the screen through the DAC, whichever way it is drawn: at the 2x it
+// opens with, and after a resize (1x with bars around it), which draws it whole again.
+TEST(RealHostPicture, TheWindowShowsTheScreenEveryWayItIsDrawn) {
+    forEachPresenter(
+        [](const PresenterRun& r) {
+            for (const auto& [width, height] : {std::pair{1280, 960}, std::pair{700, 520}}) {
+                SCOPED_TRACE(::testing::Message() << width << "x" << height);
+                commandOutput("DISPLAY=" + r.display + " xdotool windowsize " + r.window + " " +
+                              std::to_string(width) + " " + std::to_string(height));
+                std::this_thread::sleep_for(1s); // the resize reaches the program, which draws
+                const std::optional<WindowGeometry> geometry = geometryOf(r.display, r.window);
+                ASSERT_TRUE(geometry.has_value());
+                EXPECT_EQ(std::pair(geometry->width, geometry->height), std::pair(width, height));
+                const std::optional<ScreenImage> screen = readScreen(r.framebuffer);
+                ASSERT_TRUE(screen.has_value());
+                EXPECT_EQ(pictureMismatches(*screen, *geometry), 0);
+            }
+        },
+        [](const PresenterRun& r) {
+            EXPECT_NE(readWholeFile(r.framebuffer / "stderr.txt").find(r.presenter.says),
+                      std::string::npos)
+                << readWholeFile(r.framebuffer / "stderr.txt");
+        });
+}
+
 // Fullscreen and back, with no window manager to do it: the window covers its display, then has
 // its own place and size again, and shows the screen fitted to whichever size it has.
 TEST(RealHostPicture, FullscreenAndBackShowTheScreenAtTheWindowsSize) {
-    if (commandOutput("command -v xdotool").empty()) {
-        GTEST_SKIP() << "xdotool is needed";
-    }
-    char pattern[] = "/tmp/vortelix-fb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path framebuffer = pattern;
-    for (const PresenterCase& c : kPresenters) {
-        SCOPED_TRACE(c.name);
-        VirtualServer pictureServer;
-        if (!pictureServer.start(framebuffer, c.serverArguments)) {
-            fs::remove_all(framebuffer);
-            GTEST_SKIP() << "Xvfb is needed";
-        }
-        std::vector<std::pair<std::string, std::string>> environment;
-        if (!c.renderDriver.empty()) {
-            environment.emplace_back("SDL_RENDER_DRIVER", c.renderDriver);
-        }
-        ChildRun run;
-        ASSERT_TRUE(run.start(STILL_SCREEN_PATH, "6000", framebuffer, pictureServer.display(),
-                              environment));
-        const std::string window = waitForVortelixWindow(pictureServer.display(), kWindowTimeout);
-        ASSERT_FALSE(window.empty()) << readWholeFile(framebuffer / "stderr.txt");
-        const std::string xdotool = "DISPLAY=" + pictureServer.display() + " xdotool ";
-        commandOutput(xdotool + "windowfocus --sync " + window);
-        const std::optional<WindowGeometry> windowed = geometryOf(pictureServer.display(), window);
+    forEachPresenter([](const PresenterRun& r) {
+        const std::string xdotool = "DISPLAY=" + r.display + " xdotool ";
+        commandOutput(xdotool + "windowfocus --sync " + r.window);
+        const std::optional<WindowGeometry> windowed = geometryOf(r.display, r.window);
         ASSERT_TRUE(windowed.has_value());
-        const std::optional<ScreenImage> before = readScreen(framebuffer);
+        const std::optional<ScreenImage> before = readScreen(r.framebuffer);
         ASSERT_TRUE(before.has_value());
         for (const auto& [step, expected] :
              {std::pair{"fullscreen", WindowGeometry{0, 0, before->width, before->height}},
@@ -706,22 +713,15 @@ TEST(RealHostPicture, FullscreenAndBackShowTheScreenAtTheWindowsSize) {
             SCOPED_TRACE(step);
             commandOutput(xdotool + "key alt+Return");
             std::this_thread::sleep_for(1s); // the key reaches the program, which draws
-            const std::optional<WindowGeometry> geometry =
-                geometryOf(pictureServer.display(), window);
+            const std::optional<WindowGeometry> geometry = geometryOf(r.display, r.window);
             ASSERT_TRUE(geometry.has_value());
             EXPECT_EQ(std::tuple(geometry->x, geometry->y, geometry->width, geometry->height),
                       std::tuple(expected.x, expected.y, expected.width, expected.height));
-            const std::optional<ScreenImage> screen = readScreen(framebuffer);
+            const std::optional<ScreenImage> screen = readScreen(r.framebuffer);
             ASSERT_TRUE(screen.has_value());
             EXPECT_EQ(pictureMismatches(*screen, *geometry), 0);
         }
-        ASSERT_TRUE(run.signal(SIGTERM));
-        const std::optional<ChildExit> exit = run.wait(kCloseTimeout);
-        ASSERT_TRUE(exit.has_value());
-        EXPECT_EQ(exit->status, 0);
-        pictureServer.stop();
-    }
-    fs::remove_all(framebuffer);
+    });
 }
 
 } // namespace

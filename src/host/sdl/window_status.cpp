@@ -22,31 +22,35 @@ std::string windowTitleFor(const std::string& song, bool paused, bool recording,
     return title;
 }
 
-std::string windowTitleFor(bool paused, bool recording, const std::string& notice) {
-    return windowTitleFor("", paused, recording, notice);
-}
-
 namespace {
 
+// What the title says: the window opens with "Vortelix".
 struct Status {
     std::string song;
     bool paused = false;
     bool recording = false;
     std::string notice;
-    bool operator==(const Status&) const = default;
 };
 
-Status shown; // what the title says: the window opens with "Vortelix"
+Status shown;
 
 } // namespace
 
+// Compared in place and copied only when something turned: this runs at every pass of the host.
 void windowStatusFollow() {
-    Status now{songPlaying().title, pauseActive(), recordingActive(), recordingNotice()};
-    if (now == shown) {
+    const std::string& song = songPlaying().title;
+    const bool paused = pauseActive();
+    const bool recording = recordingActive();
+    const std::string& notice = recordingNotice();
+    if (song == shown.song && paused == shown.paused && recording == shown.recording &&
+        notice == shown.notice) {
         return;
     }
-    const bool pauseTurned = now.paused != shown.paused;
-    shown = std::move(now);
+    const bool pauseTurned = paused != shown.paused;
+    shown.song = song;
+    shown.paused = paused;
+    shown.recording = recording;
+    shown.notice = notice;
     windowSetTitle(windowTitleFor(shown.song, shown.paused, shown.recording, shown.notice));
     if (pauseTurned) {
         mprisStatusChanged();

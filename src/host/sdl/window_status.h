@@ -6,7 +6,6 @@
 // " - recording" or " - paused, recording", then " - " and the notice when there is one.
 std::string windowTitleFor(const std::string& song, bool paused, bool recording,
                            const std::string& notice = "");
-std::string windowTitleFor(bool paused, bool recording, const std::string& notice = "");
 // Sets the window's title from the song, the pause, the recording and the recording's notice as
 // they are now, and tells the media player a turn of the pause; called at every pass of the host
 // and every look while paused.
