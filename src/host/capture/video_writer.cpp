@@ -535,6 +535,9 @@ struct VideoWriter::State {
     FramePointer picture;
     ChromaColumns chroma;
     SwrContext* resampler = nullptr;
+    // The resampler's output, kept from call to call at the most samples one call has made.
+    std::uint8_t** resampled = nullptr;
+    int resampledRoom = 0;
     AVAudioFifo* soundQueue = nullptr;
     std::uint64_t frames = 0;
     bool headerWritten = false;
@@ -559,11 +562,20 @@ struct VideoWriter::State {
         audio.reset();
         codedVideo.reset();
         swr_free(&resampler);
+        freeResampled();
         if (soundQueue != nullptr) {
             av_audio_fifo_free(soundQueue);
             soundQueue = nullptr;
         }
         output.discard();
+    }
+
+    void freeResampled() {
+        if (resampled != nullptr) {
+            av_freep(&resampled[0]);
+            av_freep(&resampled);
+        }
+        resampledRoom = 0;
     }
 
     // FFmpeg writes through the output's own descriptor; its buffer goes with the context.
@@ -881,20 +893,21 @@ struct VideoWriter::State {
     bool addCodedSamples(const std::int16_t* samples, int sampleFrames, bool last) {
         AVCodecContext* context = audio.get();
         const int room = swr_get_out_samples(resampler, sampleFrames);
-        if (room > 0) {
-            std::uint8_t** planes = nullptr;
-            if (av_samples_alloc_array_and_samples(&planes, nullptr, audioFormat.channels, room,
+        if (room > resampledRoom) {
+            freeResampled();
+            if (av_samples_alloc_array_and_samples(&resampled, nullptr, audioFormat.channels, room,
                                                    context->sample_fmt, 0) < 0) {
                 return fail("cannot resample the sound: out of memory");
             }
+            resampledRoom = room;
+        }
+        if (room > 0) {
             const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
-            const int got = swr_convert(resampler, planes, room, samples != nullptr ? &in : nullptr,
-                                        sampleFrames);
+            const int got = swr_convert(resampler, resampled, room,
+                                        samples != nullptr ? &in : nullptr, sampleFrames);
             const int queued =
-                got > 0 ? av_audio_fifo_write(soundQueue, reinterpret_cast<void**>(planes), got)
+                got > 0 ? av_audio_fifo_write(soundQueue, reinterpret_cast<void**>(resampled), got)
                         : got;
-            av_freep(&planes[0]);
-            av_freep(&planes);
             if (got < 0 || queued < got) {
                 return fail("cannot resample the sound", got < 0 ? got : AVERROR(ENOMEM));
             }
