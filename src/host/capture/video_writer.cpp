@@ -697,6 +697,20 @@ struct VideoWriter::State {
         return true;
     }
 
+    // A new buffer in sound for sampleFrames of the sound encoder's samples.
+    bool makeSoundFrame(int sampleFrames) {
+        const AVCodecContext* context = audio.get();
+        av_frame_unref(sound.get());
+        sound->format = context->sample_fmt;
+        sound->sample_rate = context->sample_rate;
+        av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
+        sound->nb_samples = sampleFrames;
+        if (const int buffered = av_frame_get_buffer(sound.get(), 0); buffered < 0) {
+            return fail("cannot make a sound frame", buffered);
+        }
+        return true;
+    }
+
     bool openVideo() {
         const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
         const VideoLanePlan plan = videoLanePlan(scale, job, std::thread::hardware_concurrency());
@@ -916,16 +930,11 @@ struct VideoWriter::State {
         while (av_audio_fifo_size(soundQueue) >= frameSize ||
                (last && av_audio_fifo_size(soundQueue) > 0)) {
             const int count = std::min(frameSize, av_audio_fifo_size(soundQueue));
-            av_frame_unref(sound.get());
-            sound->format = context->sample_fmt;
-            sound->sample_rate = context->sample_rate;
-            av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
             // A short last frame is filled out with silence for an encoder that wants whole ones.
             const bool shortAllowed =
                 (context->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
-            sound->nb_samples = shortAllowed ? count : frameSize;
-            if (const int buffered = av_frame_get_buffer(sound.get(), 0); buffered < 0) {
-                return fail("cannot make a sound frame", buffered);
+            if (!makeSoundFrame(shortAllowed ? count : frameSize)) {
+                return false;
             }
             av_samples_set_silence(sound->data, 0, sound->nb_samples, audioFormat.channels,
                                    context->sample_fmt);
@@ -1032,14 +1041,8 @@ struct VideoWriter::State {
 
     bool encodeSound(const std::int16_t* samples, int sampleFrames) {
         AVCodecContext* context = audio.get();
-        av_frame_unref(sound.get());
-        sound->format = context->sample_fmt;
-        sound->sample_rate = context->sample_rate;
-        av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
-        sound->nb_samples = sampleFrames;
-        const int buffered = av_frame_get_buffer(sound.get(), 0);
-        if (buffered < 0) {
-            return fail("cannot make a sound frame", buffered);
+        if (!makeSoundFrame(sampleFrames)) {
+            return false;
         }
         std::memcpy(sound->data[0], samples,
                     static_cast<std::size_t>(sampleFrames) * audioFormat.channels *
