@@ -7,16 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. bench/private_servers.sh
 runs=${1:-3}
 cmake --preset release >/dev/null
 cmake --build --preset release -j8 --target vortelix-sim demo_disk >/dev/null
 sim=$root/build/release/vortelix-sim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r build/release/disk/. "$work"
-cd "$work"
-# The host output: device 3 model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, 16-bit stereo.
-printf '\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x44\xac\x00\x00' > VORTELIX.CFG
+copyDemoDisk "$root/build/release" "$work/disk"
+cd "$work/disk"
 # The main screen comes at about tick 1,130; a minute of it, then the window closes (Esc).
 frames=$((1130 + 3596))
 "$sim" --frames $frames --trace trace.txt >/dev/null

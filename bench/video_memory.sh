@@ -25,10 +25,8 @@ if [ -z "${SIM:-}" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r build/release/disk/. "$work"
-cd "$work"
-# The host output: device 3 model 5, port 220h, IRQ 5, DMA 1, 44,100 Hz, 16-bit stereo.
-printf '\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x44\xac\x00\x00' > VORTELIX.CFG
+copyDemoDisk "$root/build/release" "$work/disk"
+cd "$work/disk"
 
 # Runs the program: prints "peak-MB threads seconds", the peak from the kernel's own count
 # (GNU time), the threads the most seen in its status every 20 ms.

@@ -4,6 +4,7 @@
 //   bench_recording_memory FILE [SECONDS]
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 namespace {
 
 struct Usage {
-    long rssKb = 0, hwmKb = 0, threads = 0;
+    long rssKb = 0, threads = 0;
 };
 
 Usage usageNow() {
@@ -28,8 +29,6 @@ Usage usageNow() {
         while (std::fgets(line, sizeof line, status) != nullptr) {
             if (std::strncmp(line, "VmRSS:", 6) == 0) {
                 usage.rssKb = std::atol(line + 6);
-            } else if (std::strncmp(line, "VmHWM:", 6) == 0) {
-                usage.hwmKb = std::atol(line + 6);
             } else if (std::strncmp(line, "Threads:", 8) == 0) {
                 usage.threads = std::atol(line + 8);
             }

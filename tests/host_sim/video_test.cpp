@@ -57,6 +57,37 @@ std::vector<std::string> filesIn(const fs::path& dir) {
     return names;
 }
 
+// --snap T:T for each tick: the screen of tick T in the file named T.
+void addSnaps(std::vector<std::string>& args, const std::set<std::uint64_t>& ticks) {
+    for (std::uint64_t tick : ticks) {
+        args.insert(args.end(), {"--snap", std::to_string(tick) + ":" + std::to_string(tick)});
+    }
+}
+
+// How a decoded RGB frame differs from its snap scaled by nearest neighbour.
+struct SnapDifference {
+    std::size_t differing = 0; // pixels not the same
+    double meanError = 0;      // of a colour channel, 0..255
+};
+
+SnapDifference differenceFromSnap(const std::vector<std::uint8_t>& frame, const DecodedPng& snap,
+                                  int scale) {
+    SnapDifference difference;
+    double error = 0;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(480 * scale); ++y) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(640 * scale); ++x) {
+            const std::uint8_t* got = frame.data() + (y * 640 * scale + x) * 3;
+            const std::uint8_t* want = snap.pixels.data() + ((y / scale) * 640 + x / scale) * 3;
+            difference.differing += !std::equal(got, got + 3, want);
+            for (int k = 0; k < 3; ++k) {
+                error += std::abs(got[k] - want[k]);
+            }
+        }
+    }
+    difference.meanError = error / static_cast<double>(frame.size());
+    return difference;
+}
+
 class VideoFrames : public testing::TestWithParam<int> {};
 
 // Frame T of the file is the screen --snap T writes, scaled by nearest neighbour.
@@ -68,9 +99,7 @@ TEST_P(VideoFrames, AreTheSnapsOfTheirTicks) {
     if (scale != 1) {
         args.insert(args.end(), {"--scale", std::to_string(scale)});
     }
-    for (std::uint64_t tick : ticks) {
-        args.insert(args.end(), {"--snap", std::to_string(tick) + ":" + std::to_string(tick)});
-    }
+    addSnaps(args, ticks);
     const SimResult result = runTestProgram(dir, args);
     ASSERT_EQ(result.status, 0) << result.err;
     const DecodedVideo video = decodeVideo(dir / "v.mkv", ticks);
@@ -87,15 +116,7 @@ TEST_P(VideoFrames, AreTheSnapsOfTheirTicks) {
         ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
         const std::vector<std::uint8_t>& frame = video.frames[index++];
         ASSERT_EQ(frame.size(), snap.pixels.size() * scale * scale);
-        std::size_t differing = 0;
-        for (std::size_t y = 0; y < static_cast<std::size_t>(480 * scale); ++y) {
-            for (std::size_t x = 0; x < static_cast<std::size_t>(640 * scale); ++x) {
-                const std::uint8_t* got = frame.data() + (y * 640 * scale + x) * 3;
-                const std::uint8_t* want = snap.pixels.data() + ((y / scale) * 640 + x / scale) * 3;
-                differing += !std::equal(got, got + 3, want);
-            }
-        }
-        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(differenceFromSnap(frame, snap, scale).differing, 0u);
     }
 }
 
@@ -202,9 +223,7 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     std::vector<std::string> args = {"--video",  c.file, "--wav", "w.wav",
                                      "--frames", "120",  "--key", "40:2A"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    for (std::uint64_t tick : ticks) {
-        args.insert(args.end(), {"--snap", std::to_string(tick) + ":" + std::to_string(tick)});
-    }
+    addSnaps(args, ticks);
     const SimResult result =
         runTestProgram(dir, args, {std::string("SIM_AUDIO=") + c.sound, "SIM_PROBE_AUDIO=1"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -239,24 +258,11 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
         ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
         const std::vector<std::uint8_t>& frame = video.frames[index++];
         ASSERT_EQ(frame.size(), snap.pixels.size() * c.scale * c.scale);
-        double error = 0;
-        std::size_t differing = 0;
-        for (std::size_t y = 0; y < static_cast<std::size_t>(480 * c.scale); ++y) {
-            for (std::size_t x = 0; x < static_cast<std::size_t>(640 * c.scale); ++x) {
-                const std::uint8_t* got = frame.data() + (y * 640 * c.scale + x) * 3;
-                const std::uint8_t* want =
-                    snap.pixels.data() + ((y / c.scale) * 640 + x / c.scale) * 3;
-                differing += !std::equal(got, got + 3, want);
-                for (int k = 0; k < 3; ++k) {
-                    error += std::abs(got[k] - want[k]);
-                }
-            }
-        }
-        const double meanError = error / static_cast<double>(frame.size());
+        const SnapDifference difference = differenceFromSnap(frame, snap, c.scale);
         if (c.meanErrorMax == 0) {
-            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(difference.differing, 0u);
         } else {
-            EXPECT_LT(meanError, c.meanErrorMax);
+            EXPECT_LT(difference.meanError, c.meanErrorMax);
         }
     }
     EXPECT_EQ(video.sampleRate, c.soundRateHz);

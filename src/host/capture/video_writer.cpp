@@ -71,6 +71,15 @@ using CodecPointer = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePointer = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
 
+// A picture in the encoder's size and format, its buffer made; 0, or FFmpeg's error.
+int makePicture(FramePointer& picture, const AVCodecContext* context) {
+    picture.reset(av_frame_alloc());
+    picture->format = context->pix_fmt;
+    picture->width = context->width;
+    picture->height = context->height;
+    return av_frame_get_buffer(picture.get(), 0);
+}
+
 // Draws indices through the palette (256 x red, green, blue) into a 0RGB32 picture, each pixel
 // scale x scale.
 void drawPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
@@ -118,12 +127,28 @@ PaletteYuv paletteYuv(const std::uint8_t* palette) {
     return yuv;
 }
 
+// Each chroma column's two screen columns at a scale: the same for every picture of a file.
+struct ChromaColumns {
+    std::vector<int> left, right;
+};
+
+ChromaColumns chromaColumns(int scale) {
+    ChromaColumns columns;
+    columns.left.resize(static_cast<std::size_t>(kCaptureWidth * scale / 2));
+    columns.right.resize(columns.left.size());
+    for (std::size_t x = 0; x < columns.left.size(); ++x) {
+        columns.left[x] = static_cast<int>(2 * x) / scale;
+        columns.right[x] = static_cast<int>(2 * x + 1) / scale;
+    }
+    return columns;
+}
+
 // Draws indices through the palette into a YUV 4:2:0 picture, each pixel scale x scale. A chroma
 // sample is the mean of the four pixels it covers: at an even scale, one screen pixel's own.
-void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
-                    const std::uint8_t* palette) {
+void drawYuvPicture(AVFrame* picture, int scale, const ChromaColumns& columns,
+                    const std::uint8_t* pixels, const std::uint8_t* palette) {
     const PaletteYuv yuv = paletteYuv(palette);
-    const int width = kCaptureWidth * scale, height = kCaptureHeight * scale;
+    const int height = kCaptureHeight * scale;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row =
             picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
@@ -132,12 +157,8 @@ void drawYuvPicture(AVFrame* picture, int scale, const std::uint8_t* pixels,
             std::fill_n(row + x * scale, scale, yuv.y[source[x]]);
         }
     }
-    // Each chroma column's two screen columns.
-    std::vector<int> left(static_cast<std::size_t>(width / 2)), right(left.size());
-    for (std::size_t x = 0; x < left.size(); ++x) {
-        left[x] = static_cast<int>(2 * x) / scale;
-        right[x] = static_cast<int>(2 * x + 1) / scale;
-    }
+    const std::vector<int>& left = columns.left;
+    const std::vector<int>& right = columns.right;
     for (int y = 0; y < height / 2; ++y) {
         std::uint8_t* us = picture->data[1] + static_cast<std::ptrdiff_t>(y) * picture->linesize[1];
         std::uint8_t* vs = picture->data[2] + static_cast<std::ptrdiff_t>(y) * picture->linesize[2];
@@ -205,12 +226,7 @@ class VideoLane {
             return opened;
         }
         for (FramePointer& picture : pictures_) {
-            picture.reset(av_frame_alloc());
-            picture->format = context->pix_fmt;
-            picture->width = context->width;
-            picture->height = context->height;
-            const int buffered = av_frame_get_buffer(picture.get(), 0);
-            if (buffered < 0) {
+            if (const int buffered = makePicture(picture, context); buffered < 0) {
                 return buffered;
             }
         }
@@ -517,7 +533,11 @@ struct VideoWriter::State {
     // and format and queued until a frame of it is whole.
     CodecPointer codedVideo;
     FramePointer picture;
+    ChromaColumns chroma;
     SwrContext* resampler = nullptr;
+    // The resampler's output, kept from call to call at the most samples one call has made.
+    std::uint8_t** resampled = nullptr;
+    int resampledRoom = 0;
     AVAudioFifo* soundQueue = nullptr;
     std::uint64_t frames = 0;
     bool headerWritten = false;
@@ -542,11 +562,20 @@ struct VideoWriter::State {
         audio.reset();
         codedVideo.reset();
         swr_free(&resampler);
+        freeResampled();
         if (soundQueue != nullptr) {
             av_audio_fifo_free(soundQueue);
             soundQueue = nullptr;
         }
         output.discard();
+    }
+
+    void freeResampled() {
+        if (resampled != nullptr) {
+            av_freep(&resampled[0]);
+            av_freep(&resampled);
+        }
+        resampledRoom = 0;
     }
 
     // FFmpeg writes through the output's own descriptor; its buffer goes with the context.
@@ -643,6 +672,45 @@ struct VideoWriter::State {
         return writePackets(codec, stream);
     }
 
+    // The file's video track, as context codes it.
+    bool addVideoStream(const AVCodecContext* context) {
+        videoStream = avformat_new_stream(format, nullptr);
+        if (videoStream == nullptr) {
+            return fail("cannot add the video track");
+        }
+        videoStream->time_base = context->time_base;
+        videoStream->avg_frame_rate = context->framerate;
+        videoStream->r_frame_rate = context->framerate;
+        avcodec_parameters_from_context(videoStream->codecpar, context);
+        return true;
+    }
+
+    // The file's sound track, as context codes it, and the frame its sound goes in.
+    bool addSoundStream(const AVCodecContext* context) {
+        audioStream = avformat_new_stream(format, nullptr);
+        if (audioStream == nullptr) {
+            return fail("cannot add the sound track");
+        }
+        audioStream->time_base = context->time_base;
+        avcodec_parameters_from_context(audioStream->codecpar, context);
+        sound.reset(av_frame_alloc());
+        return true;
+    }
+
+    // A new buffer in sound for sampleFrames of the sound encoder's samples.
+    bool makeSoundFrame(int sampleFrames) {
+        const AVCodecContext* context = audio.get();
+        av_frame_unref(sound.get());
+        sound->format = context->sample_fmt;
+        sound->sample_rate = context->sample_rate;
+        av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
+        sound->nb_samples = sampleFrames;
+        if (const int buffered = av_frame_get_buffer(sound.get(), 0); buffered < 0) {
+            return fail("cannot make a sound frame", buffered);
+        }
+        return true;
+    }
+
     bool openVideo() {
         const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
         const VideoLanePlan plan = videoLanePlan(scale, job, std::thread::hardware_concurrency());
@@ -653,16 +721,7 @@ struct VideoWriter::State {
                 return fail("cannot start the FFV1 encoder", opened);
             }
         }
-        const AVCodecContext* context = lanes.front()->context();
-        videoStream = avformat_new_stream(format, nullptr);
-        if (videoStream == nullptr) {
-            return fail("cannot add the video track");
-        }
-        videoStream->time_base = context->time_base;
-        videoStream->avg_frame_rate = context->framerate;
-        videoStream->r_frame_rate = context->framerate;
-        avcodec_parameters_from_context(videoStream->codecpar, context);
-        return true;
+        return addVideoStream(lanes.front()->context());
     }
 
     // The lane's frame, waited for, into the file; its packet is kept for frames that repeat it.
@@ -780,22 +839,11 @@ struct VideoWriter::State {
         if (opened < 0) {
             return fail(std::string("cannot start the ") + name + " encoder", opened);
         }
-        picture.reset(av_frame_alloc());
-        picture->format = context->pix_fmt;
-        picture->width = context->width;
-        picture->height = context->height;
-        if (const int buffered = av_frame_get_buffer(picture.get(), 0); buffered < 0) {
+        if (const int buffered = makePicture(picture, context); buffered < 0) {
             return fail("cannot make a picture", buffered);
         }
-        videoStream = avformat_new_stream(format, nullptr);
-        if (videoStream == nullptr) {
-            return fail("cannot add the video track");
-        }
-        videoStream->time_base = context->time_base;
-        videoStream->avg_frame_rate = context->framerate;
-        videoStream->r_frame_rate = context->framerate;
-        avcodec_parameters_from_context(videoStream->codecpar, context);
-        return true;
+        chroma = chromaColumns(scale);
+        return addVideoStream(context);
     }
 
     bool addCodedPicture(const std::uint8_t* pixels, const std::uint8_t* palette) {
@@ -803,7 +851,7 @@ struct VideoWriter::State {
         if (const int writable = av_frame_make_writable(picture.get()); writable < 0) {
             return fail("cannot make a picture", writable);
         }
-        drawYuvPicture(picture.get(), scale, pixels, palette);
+        drawYuvPicture(picture.get(), scale, chroma, pixels, palette);
         picture->pts = static_cast<std::int64_t>(frames);
         return encode(codedVideo.get(), videoStream, picture.get());
     }
@@ -851,14 +899,7 @@ struct VideoWriter::State {
         if (soundQueue == nullptr) {
             return fail("cannot resample the sound: out of memory");
         }
-        audioStream = avformat_new_stream(format, nullptr);
-        if (audioStream == nullptr) {
-            return fail("cannot add the sound track");
-        }
-        audioStream->time_base = context->time_base;
-        avcodec_parameters_from_context(audioStream->codecpar, context);
-        sound.reset(av_frame_alloc());
-        return true;
+        return addSoundStream(context);
     }
 
     // Resamples sampleFrames interleaved 16-bit samples (none: what the resampler holds) into
@@ -866,20 +907,21 @@ struct VideoWriter::State {
     bool addCodedSamples(const std::int16_t* samples, int sampleFrames, bool last) {
         AVCodecContext* context = audio.get();
         const int room = swr_get_out_samples(resampler, sampleFrames);
-        if (room > 0) {
-            std::uint8_t** planes = nullptr;
-            if (av_samples_alloc_array_and_samples(&planes, nullptr, audioFormat.channels, room,
+        if (room > resampledRoom) {
+            freeResampled();
+            if (av_samples_alloc_array_and_samples(&resampled, nullptr, audioFormat.channels, room,
                                                    context->sample_fmt, 0) < 0) {
                 return fail("cannot resample the sound: out of memory");
             }
+            resampledRoom = room;
+        }
+        if (room > 0) {
             const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
-            const int got = swr_convert(resampler, planes, room, samples != nullptr ? &in : nullptr,
-                                        sampleFrames);
+            const int got = swr_convert(resampler, resampled, room,
+                                        samples != nullptr ? &in : nullptr, sampleFrames);
             const int queued =
-                got > 0 ? av_audio_fifo_write(soundQueue, reinterpret_cast<void**>(planes), got)
+                got > 0 ? av_audio_fifo_write(soundQueue, reinterpret_cast<void**>(resampled), got)
                         : got;
-            av_freep(&planes[0]);
-            av_freep(&planes);
             if (got < 0 || queued < got) {
                 return fail("cannot resample the sound", got < 0 ? got : AVERROR(ENOMEM));
             }
@@ -888,16 +930,11 @@ struct VideoWriter::State {
         while (av_audio_fifo_size(soundQueue) >= frameSize ||
                (last && av_audio_fifo_size(soundQueue) > 0)) {
             const int count = std::min(frameSize, av_audio_fifo_size(soundQueue));
-            av_frame_unref(sound.get());
-            sound->format = context->sample_fmt;
-            sound->sample_rate = context->sample_rate;
-            av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
             // A short last frame is filled out with silence for an encoder that wants whole ones.
             const bool shortAllowed =
                 (context->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
-            sound->nb_samples = shortAllowed ? count : frameSize;
-            if (const int buffered = av_frame_get_buffer(sound.get(), 0); buffered < 0) {
-                return fail("cannot make a sound frame", buffered);
+            if (!makeSoundFrame(shortAllowed ? count : frameSize)) {
+                return false;
             }
             av_samples_set_silence(sound->data, 0, sound->nb_samples, audioFormat.channels,
                                    context->sample_fmt);
@@ -999,26 +1036,13 @@ struct VideoWriter::State {
         if (opened < 0) {
             return fail("cannot start the FLAC encoder", opened);
         }
-        audioStream = avformat_new_stream(format, nullptr);
-        if (audioStream == nullptr) {
-            return fail("cannot add the sound track");
-        }
-        audioStream->time_base = context->time_base;
-        avcodec_parameters_from_context(audioStream->codecpar, context);
-        sound.reset(av_frame_alloc());
-        return true;
+        return addSoundStream(context);
     }
 
     bool encodeSound(const std::int16_t* samples, int sampleFrames) {
         AVCodecContext* context = audio.get();
-        av_frame_unref(sound.get());
-        sound->format = context->sample_fmt;
-        sound->sample_rate = context->sample_rate;
-        av_channel_layout_copy(&sound->ch_layout, &context->ch_layout);
-        sound->nb_samples = sampleFrames;
-        const int buffered = av_frame_get_buffer(sound.get(), 0);
-        if (buffered < 0) {
-            return fail("cannot make a sound frame", buffered);
+        if (!makeSoundFrame(sampleFrames)) {
+            return false;
         }
         std::memcpy(sound->data[0], samples,
                     static_cast<std::size_t>(sampleFrames) * audioFormat.channels *
