@@ -28,15 +28,7 @@ requireTools pulseaudio pactl parec openmpt123 Xvfb xdotool hyperfine
     { echo "build $build first (vortelix, vortelix-sim and the demo disk)" >&2; exit 2; }
 
 startWorkspace cost
-
-startPrivateSoundServer "$work" || exit 1
-pids+=("$pulse")
-
-startPrivateXServer "$work" -fbdir "$work" || exit 1
-pids+=("$xserver")
-
-disk=$work/disk
-copyDemoDisk "$build" "$disk"
+startPrivateServersAndDisk "$build" -fbdir "$work"
 
 # The latency tool from this build, or the benchmark build of the tree this script is in.
 probe=$build/bench/host/bench_key_latency

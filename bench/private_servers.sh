@@ -60,3 +60,17 @@ copyDemoDisk() {
     cp -r "$1/disk" "$2"
     printf '\003\000\005\000\040\002\005\000\001\000\104\254\000\000' >"$2/VORTELIX.CFG"
 }
+
+# startPrivateServersAndDisk BUILD [XVFB ARGS...]: in the workspace, a sound server and an X
+# server of its own, both ended with it, and BUILD's demo disk as $disk. Ends the script when a
+# server does not start.
+startPrivateServersAndDisk() {
+    local build=$1
+    shift
+    startPrivateSoundServer "$work" || exit 1
+    pids+=("$pulse")
+    startPrivateXServer "$work" "$@" || exit 1
+    pids+=("$xserver")
+    disk=$work/disk
+    copyDemoDisk "$build" "$disk"
+}

@@ -21,15 +21,7 @@ requireTools pulseaudio pactl Xvfb xdotool
     { echo "build $build first (vortelix and the demo disk)" >&2; exit 2; }
 
 startWorkspace threads
-
-startPrivateSoundServer "$work" || exit 1
-pids+=("$pulse")
-
-startPrivateXServer "$work" || exit 1
-pids+=("$xserver")
-
-disk=$work/disk
-copyDemoDisk "$build" "$disk"
+startPrivateServersAndDisk "$build"
 (cd "$disk" && SDL_AUDIODRIVER=pulseaudio exec "$build/vortelix" >"$work/vortelix.log" 2>&1) &
 program=$!
 pids+=("$program")

@@ -24,12 +24,7 @@ probe=$root/build/bench/bench/host/bench_key_latency
 [ -x "$probe" ] || { echo "build bench_key_latency (the bench preset) first" >&2; exit 2; }
 
 startWorkspace volume
-startPrivateSoundServer "$work" || exit 1
-pids+=("$pulse")
-startPrivateXServer "$work" -fbdir "$work" || exit 1
-pids+=("$xserver")
-disk=$work/disk
-copyDemoDisk "$build" "$disk"
+startPrivateServersAndDisk "$build" -fbdir "$work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.0f (%.0f-%.0f)", v[int((NR + 1) / 2)], v[1], v[NR]; else print "-" }'; }
 

@@ -40,6 +40,11 @@ void keepHistory(const float* samples, std::size_t count) {
     }
 }
 
+// Samples a frame: mono or stereo.
+std::size_t channelsOf(const AudioFormat& format) {
+    return format.channels == 1 ? 1 : 2;
+}
+
 std::int16_t toSample16(float sample, std::uint16_t volume) {
     float scaled = sample * kFullScale16 * static_cast<float>(volume) / kFullVolume;
     scaled = std::isnan(scaled) ? 0.0f : std::clamp(scaled, -32768.0f, 32767.0f);
@@ -51,8 +56,9 @@ std::int16_t toSample16(float sample, std::uint16_t volume) {
 
 // Renders frames at the output format into scratch, silence where the module gives nothing.
 std::size_t renderChunk(std::size_t frames) {
-    const int channels = outputFormat.channels == 1 ? 1 : 2;
-    const std::size_t got = playerRender(outputFormat.rateHz, channels, scratch, frames);
+    const std::size_t channels = channelsOf(outputFormat);
+    const std::size_t got =
+        playerRender(outputFormat.rateHz, static_cast<int>(channels), scratch, frames);
     std::fill(scratch + got * channels, scratch + frames * channels, 0.0f);
     return frames * channels;
 }
@@ -61,8 +67,7 @@ std::size_t renderChunk(std::size_t frames) {
 
 void mixerSetFormat(const AudioFormat& format) {
     outputFormat = format;
-    const std::size_t channels = format.channels == 1 ? 1 : 2;
-    history.assign(std::size_t{format.rateHz / kHistoryDivisor} * channels, 0.0f);
+    history.assign(std::size_t{format.rateHz / kHistoryDivisor} * channelsOf(format), 0.0f);
     historyEnd = 0;
     historyFilled = 0;
 }
@@ -115,12 +120,12 @@ void mixerFill(std::uint8_t* buffer, std::size_t bytes) {
 std::size_t mixerRemix(std::uint8_t* buffer, std::size_t bytes) {
     const std::lock_guard lock(kitMutex());
     const std::size_t frameBytes = outputFormat.frameBytes();
-    const std::size_t channels = outputFormat.channels == 1 ? 1 : 2;
+    const std::size_t channels = channelsOf(outputFormat);
     const std::size_t frames = std::min(bytes / frameBytes, historyFilled / channels);
     // The last frames, oldest first, in two pieces where the ring wraps.
-    std::size_t from = (historyEnd + history.size() - frames * channels) %
-                       std::max<std::size_t>(history.size(), 1);
     std::size_t count = frames * channels;
+    std::size_t from =
+        historyEnd >= count ? historyEnd - count : historyEnd + history.size() - count;
     std::uint8_t* out = buffer;
     const std::size_t sampleBytes = frameBytes / channels;
     while (count > 0) {

@@ -64,7 +64,11 @@ PlayerInfo playerInfo;
 PositionTimeline timeline; // of the playing song, guarded by mutex
 std::atomic<std::uint32_t> playingChanges{0};
 
-constexpr double kMicrosecondsPerSecond = 1e6;
+// A time libopenmpt gives in seconds, in whole microseconds.
+std::int64_t microseconds(double seconds) {
+    constexpr double kMicrosecondsPerSecond = 1e6;
+    return std::llround(seconds * kMicrosecondsPerSecond);
+}
 
 std::vector<LiveModule>::iterator findLive(ModuleHandle module) {
     return std::find_if(liveModules.begin(), liveModules.end(),
@@ -204,8 +208,7 @@ std::uint16_t moduleFromImage(const std::uint8_t* data, std::size_t bytes, Modul
             return kErrInvalidModule;
         }
         record->player.set_repeat_count(-1); // a song loops until it is changed
-        record->lengthUs =
-            std::llround(record->player.get_duration_seconds() * kMicrosecondsPerSecond);
+        record->lengthUs = microseconds(record->player.get_duration_seconds());
         loaded->songLength = static_cast<std::uint16_t>(orders);
         loaded->record = record.get();
         Module* handle = loaded.get();
@@ -388,8 +391,7 @@ std::int64_t nowPlayingPositionUs() {
         return 0;
     }
     try {
-        return std::llround(playing->record->player.get_position_seconds() *
-                            kMicrosecondsPerSecond);
+        return microseconds(playing->record->player.get_position_seconds());
     } catch (...) {
         return 0; // the kit's boundary: a position it cannot tell is the start
     }

@@ -121,8 +121,7 @@ TEST(AudioThread, TheMixersFillAllocatesNothing) {
         ASSERT_EQ(moduleFromImage(image.data(), image.size(), &module), kErrOk);
         ASSERT_EQ(modulePlay(module, 0), kErrOk);
         static std::array<std::uint8_t, 12000> buffer;
-        const std::size_t bytesPerSecond =
-            std::size_t{c.format.rateHz} * c.format.channels * c.format.bitsPerSample / 8;
+        const std::size_t bytesPerSecond = c.format.rateHz * c.format.frameBytes();
         mixerFill(buffer.data(), c.fillBytes); // the player's first call sets itself up
         allocations = 0;
         counting = true;

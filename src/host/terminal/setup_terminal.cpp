@@ -14,9 +14,9 @@
 #include <curses.h>
 #include <term.h>
 
+#include "host/shared/text_font.h"
 #include "host/terminal/setup_terminal.h"
 #include "pc/host_hooks.h"
-#include "pc/text_page.h"
 #include "sound/setup_layout.h"
 
 namespace {
@@ -236,19 +236,6 @@ chtype lineDrawing(std::uint8_t code) {
     }
 }
 
-// The Unicode character of code page 437's UTF-8 form.
-wchar_t unicodeOf(std::uint8_t code) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(cp437ToUtf8(code));
-    if (bytes[0] < 0x80) {
-        return static_cast<wchar_t>(bytes[0]);
-    }
-    if ((bytes[0] & 0xE0) == 0xC0) {
-        return static_cast<wchar_t>((bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F));
-    }
-    return static_cast<wchar_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
-                                (bytes[2] & 0x3F));
-}
-
 // A character beyond ASCII, in the attributes set last.
 void putWide(int y, int x, wchar_t character) {
     wchar_t text[2] = {character, 0};
@@ -270,7 +257,8 @@ void paint(const SetupScreen& screen, const SetupDialog& dialog, int originY, in
             } else if (code >= ' ' && code < kHouse) {
                 mvaddch(originY + row, originX + column, code);
             } else {
-                putWide(originY + row, originX + column, unicodeOf(code));
+                putWide(originY + row, originX + column,
+                        static_cast<wchar_t>(cp437Character(code)));
             }
         }
     }
