@@ -71,17 +71,21 @@ std::string ornamentTrespass(const Picture& picture, const std::vector<Decoratio
                     continue;
                 }
                 const int sx = place.x + x, sy = place.y + y;
+                const bool offScreen = sx >= kScreenWidth || sy >= kScreenHeight;
+                const ScreenBox* box = offScreen ? nullptr : boxAt(sx, sy, keepClear);
+                if (!offScreen && box == nullptr) {
+                    continue;
+                }
+                // Told only for the pixel that trespasses, not made for every one that does not.
                 const std::string where = "(" + std::to_string(sx) + ", " + std::to_string(sy) +
                                           ") drawn at (" + std::to_string(place.x) + ", " +
                                           std::to_string(place.y) + ")";
-                if (sx >= kScreenWidth || sy >= kScreenHeight) {
+                if (offScreen) {
                     return "a pixel off the screen at " + where;
                 }
-                if (const ScreenBox* box = boxAt(sx, sy, keepClear)) {
-                    return "a pixel at " + where + " in the box (" + std::to_string(box->left) +
-                           ", " + std::to_string(box->top) + ")-(" + std::to_string(box->right) +
-                           ", " + std::to_string(box->bottom) + ")";
-                }
+                return "a pixel at " + where + " in the box (" + std::to_string(box->left) + ", " +
+                       std::to_string(box->top) + ")-(" + std::to_string(box->right) + ", " +
+                       std::to_string(box->bottom) + ")";
             }
         }
     }

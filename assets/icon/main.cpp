@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -175,7 +176,7 @@ void writeRgbaPng(const std::filesystem::path& path, const Canvas& icon) {
 
 // The same pixels as the PNG of that size, red, green, blue and alpha row by row.
 void writeIconHeader(const std::filesystem::path& path, const Canvas& icon) {
-    std::ofstream out(path);
+    std::ostringstream out;
     out << "// The window's icon, the " << icon.width << "x" << icon.height
         << " hicolor icon's pixels: drawn by vortelix-disk-icon.\n"
         << "#pragma once\n#include <cstdint>\n\n"
@@ -191,8 +192,11 @@ void writeIconHeader(const std::filesystem::path& path, const Canvas& icon) {
         }
     }
     out << "\n};\n";
-    if (!out.flush()) {
-        throw std::runtime_error(path.string() + ": cannot write");
+    // Whole or not at all, so a failed build never leaves a cut header that looks up to date.
+    const std::string text = out.str();
+    if (const OutputResult written = writeOutputFile(path.string(), text.data(), text.size());
+        !written) {
+        throw std::runtime_error(path.string() + ": cannot write: " + written.reason);
     }
 }
 

@@ -20,6 +20,14 @@
 
 #include "files/interrupted_outputs.h"
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 namespace {
 
 constexpr char kTemporaryMark[] = ".vortelix-";
@@ -31,14 +39,6 @@ constexpr int kMaxLinks = 40;
 
 OutputResult failed(int error) {
     return OutputResult{false, error, std::strerror(error)};
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path) {

@@ -60,6 +60,9 @@ class OutputFile {
 // path written whole under the rule, as one OutputFile.
 OutputResult writeOutputFile(const std::string& path, const void* bytes, std::size_t count);
 
+// The folder path is in: "/" for a name at the root, "." for a name with no folder.
+std::string folderOf(const std::string& path);
+
 // The temporary name pattern for a file named name ("song.wav" -> ".song.wav.vortelix-XXXXXX"),
 // cut so the whole fits a file name.
 std::string outputTemporaryPattern(const std::string& name);

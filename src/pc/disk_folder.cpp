@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/output_file.h"
 #include "pc/disk_source.h"
 #include "pc/dos_names.h"
 
@@ -104,15 +105,6 @@ std::string programFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
-// The folder path is in: "/" for a name at the root, "." for a name with no folder.
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the configuration file could not be created at path: the nearest part of it that is there
 // is not a folder or cannot be written. Empty when nothing is in the way.
 std::string creationProblem(const std::string& path) {
@@ -120,7 +112,7 @@ std::string creationProblem(const std::string& path) {
         return ""; // the disk itself, which diskEnter found writable
     }
     // The walk up ends at the root or the current folder, which are always there.
-    for (std::string part = parentOf(path);; part = parentOf(part)) {
+    for (std::string part = folderOf(path);; part = folderOf(part)) {
         struct stat info {};
         if (stat(part.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) {

@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,17 +31,19 @@ int fd(long handle) {
     return static_cast<int>(handle);
 }
 
-OutputFile* createdFile(long handle) {
-    for (OutputFile& file : createdFiles()) {
-        if (file.fd() == fd(handle)) {
-            return &file;
-        }
+// Takes the file dosCreate made under handle out of the list; one not open when handle is not
+// such a file.
+OutputFile takeCreated(long handle) {
+    std::vector<OutputFile>& files = createdFiles();
+    const auto found = std::find_if(files.begin(), files.end(), [&](const OutputFile& file) {
+        return file.fd() == fd(handle);
+    });
+    if (found == files.end()) {
+        return OutputFile{};
     }
-    return nullptr;
-}
-
-void forget(long handle) {
-    std::erase_if(createdFiles(), [&](const OutputFile& file) { return file.fd() == fd(handle); });
+    OutputFile file = std::move(*found);
+    files.erase(found);
+    return file;
 }
 
 DosResult failureOf(const OutputResult& result) {
@@ -165,12 +166,10 @@ DosResult dosWrite(long handle, const unsigned char* bytes, std::size_t count) {
 }
 
 DosResult dosClose(long handle) {
-    OutputFile* created = createdFile(handle);
-    if (created == nullptr) {
+    OutputFile file = takeCreated(handle);
+    if (!file.isOpen()) {
         return closeFd(handle);
     }
-    OutputFile file = std::move(*created);
-    forget(handle);
     if (const OutputResult committed = file.commit(); !committed) {
         return failureOf(committed);
     }
@@ -178,12 +177,10 @@ DosResult dosClose(long handle) {
 }
 
 DosResult dosCloseDiscarding(long handle) {
-    OutputFile* created = createdFile(handle);
-    if (created == nullptr) {
+    OutputFile file = takeCreated(handle);
+    if (!file.isOpen()) {
         return closeFd(handle);
     }
-    OutputFile file = std::move(*created);
-    forget(handle);
     file.discard();
     return DosResult{0, 0};
 }

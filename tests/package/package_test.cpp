@@ -32,6 +32,8 @@ constexpr auto kEndTimeout = 30s;
 constexpr auto kAnswerTimeout = 30s;
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr char kVideoPlugin[] = "usr/" VORTELIX_PLUGIN_DIR "/vortelix-video.so";
+// What the dialog writes for No Sound (device 4), the others left at the kit's defaults.
+const std::string kNoSoundConfig{"\x04\x00\x01\x00\xff\xff\xff\xff\xff\xff\x44\xac\x00\x00", 14};
 
 bool haveTool(const std::string& name) {
     return !commandOutput("command -v " + name).empty();
@@ -118,6 +120,38 @@ class Package : public testing::Test {
         std::string value;
         shell("dpkg-deb -f " + quoted(deb) + " " + name, &value);
         return value;
+    }
+
+    // An installed program in its window, No Sound configured, started in root_/NAME-run with
+    // its home in NAME-home and its pictures folder NAME-pictures.
+    struct ConfiguredRun {
+        VirtualServer server;
+        ChildRun run;
+        fs::path home;
+        fs::path work;
+        fs::path pictures;
+        std::string window;
+        std::string stderrText() const { return readWholeFile(work / "stderr.txt"); }
+        std::string xdotool(const std::string& arguments) const {
+            return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
+                                 " 2>/dev/null");
+        }
+    };
+    static void startConfigured(const fs::path& program, const std::string& name,
+                                ConfiguredRun& r) {
+        ASSERT_TRUE(r.server.start());
+        r.home = root_ / (name + "-home");
+        r.work = root_ / (name + "-run");
+        r.pictures = root_ / (name + "-pictures");
+        fs::create_directories(r.home / ".config/vortelix");
+        fs::create_directories(r.work);
+        std::ofstream(r.home / ".config/vortelix/VORTELIX.CFG", std::ios::binary) << kNoSoundConfig;
+        ASSERT_TRUE(r.run.start(program.string(), "", r.work, r.server.display(),
+                                {{"HOME", r.home.string()},
+                                 {"XDG_CONFIG_HOME", (r.home / ".config").string()},
+                                 {"XDG_PICTURES_DIR", r.pictures.string()}}));
+        r.window = waitForVortelixWindow(r.server.display(), kWindowTimeout);
+        ASSERT_FALSE(r.window.empty()) << "no window; stderr: " << r.stderrText();
     }
 
     static inline std::string missing_;
@@ -287,8 +321,6 @@ TEST_F(Package, TheMetadataShowsTheScreenshotsOfTheDocs) {
 constexpr std::uint8_t kBar = 0x30;
 constexpr std::uint8_t kScreen = 0x1F;
 constexpr char kHeading[] = "MIDAS Sound System v0.40a configuration";
-// What the dialog writes for No Sound (device 4), the others left at the kit's defaults.
-const std::string kNoSoundConfig{"\x04\x00\x01\x00\xff\xff\xff\xff\xff\xff\x44\xac\x00\x00", 14};
 
 std::string centred(const std::string& text) {
     std::string row(80, ' ');
@@ -394,48 +426,30 @@ TEST_F(Package, TheInstalledProgramPlaysTheInstalledDiskFromAnEmptyFolder) {
 // Ctrl+Shift+F5 twice in the installed program: the installed video plugin, found from the
 // program's place in the staging root, writes the recording.
 TEST_F(Package, TheInstalledProgramRecordsWithTheInstalledPlugin) {
-    VirtualServer server;
-    ASSERT_TRUE(server.start());
-    const fs::path home = root_ / "recording-home";
-    const fs::path work = root_ / "recording-run";
-    const fs::path pictures = root_ / "recording-pictures";
-    fs::create_directories(home / ".config/vortelix");
-    fs::create_directories(work);
-    std::ofstream(home / ".config/vortelix/VORTELIX.CFG", std::ios::binary) << kNoSoundConfig;
-    ChildRun run;
-    ASSERT_TRUE(run.start(staging("usr/bin/vortelix").string(), "", work, server.display(),
-                          {{"HOME", home.string()},
-                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                           {"XDG_PICTURES_DIR", pictures.string()}}));
-    const auto stderrText = [&] { return readWholeFile(work / "stderr.txt"); };
-    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
-    ASSERT_FALSE(window.empty()) << "no window; stderr: " << stderrText();
-    const auto xdotool = [&](const std::string& arguments) {
-        return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
-                             " 2>/dev/null");
-    };
+    ConfiguredRun r;
+    ASSERT_NO_FATAL_FAILURE(startConfigured(staging("usr/bin/vortelix"), "recording", r));
     const auto titleBecomes = [&](const std::string& wanted) {
         for (auto waited = 0ms; waited < kAnswerTimeout; waited += 100ms) {
-            if (xdotool("getwindowname " + window) == wanted + "\n") {
+            if (r.xdotool("getwindowname " + r.window) == wanted + "\n") {
                 return true;
             }
             std::this_thread::sleep_for(100ms);
         }
         return false;
     };
-    xdotool("windowfocus --sync " + window);
-    xdotool("key ctrl+shift+F5");
-    EXPECT_TRUE(titleBecomes("Vortelix - recording")) << stderrText();
+    r.xdotool("windowfocus --sync " + r.window);
+    r.xdotool("key ctrl+shift+F5");
+    EXPECT_TRUE(titleBecomes("Vortelix - recording")) << r.stderrText();
     std::this_thread::sleep_for(1s);
-    xdotool("key ctrl+shift+F5");
-    EXPECT_TRUE(titleBecomes("Vortelix")) << stderrText();
-    ASSERT_TRUE(run.signal(SIGTERM));
-    const std::optional<ChildExit> exit = run.wait(kEndTimeout);
+    r.xdotool("key ctrl+shift+F5");
+    EXPECT_TRUE(titleBecomes("Vortelix")) << r.stderrText();
+    ASSERT_TRUE(r.run.signal(SIGTERM));
+    const std::optional<ChildExit> exit = r.run.wait(kEndTimeout);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->status, 0);
-    EXPECT_EQ(stderrText(), "");
+    EXPECT_EQ(r.stderrText(), "");
     // A Matroska file begins with EBML's magic number.
-    const std::string recording = readWholeFile(pictures / "Vortelix/vortelix-0001.mkv");
+    const std::string recording = readWholeFile(r.pictures / "Vortelix/vortelix-0001.mkv");
     EXPECT_EQ(recording.substr(0, 4), "\x1a\x45\xdf\xa3");
     EXPECT_GT(recording.size(), 1000u);
 }
@@ -447,47 +461,29 @@ TEST_F(Package, TheMainPackageAloneRunsAndARecordingNamesThePluginsPackage) {
     const fs::path plugin = mainOnly(kVideoPlugin);
     const std::string said = "recording needs the vortelix-video package: the video plugin " +
                              plugin.lexically_normal().string() + " is missing\n";
-    VirtualServer server;
-    ASSERT_TRUE(server.start());
-    const fs::path home = root_ / "main-only-home";
-    const fs::path work = root_ / "main-only-run";
-    const fs::path pictures = root_ / "main-only-pictures";
-    fs::create_directories(home / ".config/vortelix");
-    fs::create_directories(work);
-    std::ofstream(home / ".config/vortelix/VORTELIX.CFG", std::ios::binary) << kNoSoundConfig;
-    ChildRun run;
-    ASSERT_TRUE(run.start(mainOnly("usr/bin/vortelix").string(), "", work, server.display(),
-                          {{"HOME", home.string()},
-                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                           {"XDG_PICTURES_DIR", pictures.string()}}));
-    const auto stderrText = [&] { return readWholeFile(work / "stderr.txt"); };
-    const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
-    ASSERT_FALSE(window.empty()) << "no window; stderr: " << stderrText();
-    const auto xdotool = [&](const std::string& arguments) {
-        return commandOutput("DISPLAY=" + server.display() + " xdotool " + arguments +
-                             " 2>/dev/null");
-    };
-    xdotool("windowfocus --sync " + window);
-    xdotool("key ctrl+shift+F5");
+    ConfiguredRun r;
+    ASSERT_NO_FATAL_FAILURE(startConfigured(mainOnly("usr/bin/vortelix"), "main-only", r));
+    r.xdotool("windowfocus --sync " + r.window);
+    r.xdotool("key ctrl+shift+F5");
     bool titled = false;
     for (auto waited = 0ms; !titled && waited < kAnswerTimeout; waited += 100ms) {
-        titled = xdotool("getwindowname " + window) ==
+        titled = r.xdotool("getwindowname " + r.window) ==
                  "Vortelix - recording needs the vortelix-video package\n";
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(titled) << xdotool("getwindowname " + window);
-    ASSERT_TRUE(run.signal(SIGTERM));
-    const std::optional<ChildExit> exit = run.wait(kEndTimeout);
+    EXPECT_TRUE(titled) << r.xdotool("getwindowname " + r.window);
+    ASSERT_TRUE(r.run.signal(SIGTERM));
+    const std::optional<ChildExit> exit = r.run.wait(kEndTimeout);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->status, 0);
-    EXPECT_EQ(stderrText(), "vortelix: " + said);
-    EXPECT_FALSE(fs::exists(pictures)) << "nothing is made without the plugin";
+    EXPECT_EQ(r.stderrText(), "vortelix: " + said);
+    EXPECT_FALSE(fs::exists(r.pictures)) << "nothing is made without the plugin";
 
     const fs::path simRun = root_ / "main-only-sim";
     fs::create_directories(simRun);
     std::string out;
-    const int status = shell("cd " + quoted(simRun) + " && HOME=" + quoted(home) +
-                                 " XDG_CONFIG_HOME=" + quoted(home / ".config") + " " +
+    const int status = shell("cd " + quoted(simRun) + " && HOME=" + quoted(r.home) +
+                                 " XDG_CONFIG_HOME=" + quoted(r.home / ".config") + " " +
                                  quoted(mainOnly("usr/bin/vortelix-sim")) +
                                  " --video v.mkv --frames 20 </dev/null",
                              &out);

@@ -261,10 +261,10 @@ void extractLibrary(const std::string& libraryPath, const std::string& folder,
             try {
                 Picture picture = decodePicture(library, entry);
                 // Without a palette given, each picture is shown as the program shows it.
-                const Entry* own =
-                    options.palettePath || sameName(paletteShowing(kind), kMainPaletteName)
-                        ? nullptr
-                        : findEntry(library, paletteShowing(kind));
+                const std::string shownWith = paletteShowing(kind);
+                const Entry* own = options.palettePath || sameName(shownWith, kMainPaletteName)
+                                       ? nullptr
+                                       : findEntry(library, shownWith);
                 if (picture.width == 0 || picture.height == 0) {
                     notes << shownName(entry.name) << ": width or height 0, no PNG written\n";
                 } else {

@@ -1,4 +1,5 @@
-// libpng through its setjmp error path, kept inside these two functions.
+// Reading through libpng and its setjmp error path, kept inside readIndexedPng; writing goes
+// through files/png_file.h.
 #include "png_io.h"
 
 #include <cerrno>
