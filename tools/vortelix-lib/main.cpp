@@ -1,5 +1,6 @@
 // vortelix-lib: list, extract and pack resource libraries.
 #include "commands.h"
+#include "files/standard_output.h"
 #include "vortelix_version.h"
 
 #include <cerrno>
@@ -84,14 +85,9 @@ std::string refusedOption(char** argv, const option* options) {
 
 // The status of a call that writes to stdout: 0 only when every byte reached it.
 int answered() {
-    errno = 0;
+    // The stream is the C library's stdout underneath, so its failures are stdout's.
     std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::cerr << "vortelix-lib: cannot write to standard output: "
-                  << std::strerror(errno != 0 ? errno : EIO) << '\n';
-        return kExitError;
-    }
-    return 0;
+    return standardOutputFlushed("vortelix-lib") ? 0 : kExitError;
 }
 
 // A command's options and operands: argv[0] is the command. The options go into extract (when

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/main.h"
+#include "files/standard_output.h"
 #include "host/sdl/run/close_request.h"
 #include "host/sdl/run/sdl_setup.h"
 #include "host/sdl/text/text_window.h"
@@ -48,13 +49,7 @@ constexpr option kLongOptions[] = {
 
 // Ends the process after --help or --version: status 0 only when every byte reached stdout.
 [[noreturn]] void exitAfterAnswer() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "vortelix: cannot write to standard output: %s\n",
-                     std::strerror(errno != 0 ? errno : EIO));
-        std::exit(1);
-    }
-    std::exit(0);
+    std::exit(standardOutputFlushed("vortelix") ? 0 : 1);
 }
 
 // What getopt_long refused in the word it came in: an option it knows given a value it takes

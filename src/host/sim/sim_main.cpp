@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "files/interrupted_outputs.h"
+#include "files/standard_output.h"
 #include "host/capture/video_plugin.h"
 #include "host/sim/capture.h"
 #include "host/sim/sim.h"
@@ -139,13 +140,7 @@ void closeTrace() {
 
 // Ends the run after --help or --version: status 0 only when every byte reached stdout.
 [[noreturn]] void exitAfterAnswer() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "vortelix-sim: cannot write to standard output: %s\n",
-                     std::strerror(errno != 0 ? errno : EIO));
-        processExit(kAnswerUnwrittenStatus);
-    }
-    processExit(0);
+    processExit(standardOutputFlushed("vortelix-sim") ? 0 : kAnswerUnwrittenStatus);
 }
 
 // The files the options name stay where the user started, whatever folder the disk is.

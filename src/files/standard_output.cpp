@@ -1,0 +1,15 @@
+#include "files/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool standardOutputFlushed(const char* program) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                     std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
