@@ -85,8 +85,6 @@ std::string refusedOption(char** argv, const option* options) {
 
 // The status of a call that writes to stdout: 0 only when every byte reached it.
 int answered() {
-    // The stream is the C library's stdout underneath, so its failures are stdout's.
-    std::cout.flush();
     return standardOutputFlushed("vortelix-lib") ? 0 : kExitError;
 }
 
