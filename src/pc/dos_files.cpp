@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,31 @@ DosResult closeFd(long handle) {
     return DosResult{0, 0};
 }
 
-// A file of the archived disk, inflated whole into an anonymous memory file, so that reading
-// and closing it are those of any file.
+// A file with no name that lives as long as it is open. WebAssembly's C library has no
+// memfd_create: there it is a temporary file unlinked at once.
+int anonymousFile(const std::string& name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;
+    char pattern[] = "/tmp/vortelix-archived-XXXXXX";
+    const int opened = mkstemp(pattern);
+    if (opened >= 0) {
+        unlink(pattern);
+    }
+    return opened;
+#else
+    return memfd_create(name.c_str(), MFD_CLOEXEC);
+#endif
+}
+
+// A file of the archived disk, inflated whole into an anonymous file, so that reading and
+// closing it are those of any file.
 DosResult openArchived(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     int error = 0;
     if (!diskSourceArchive()->read(path, bytes, error)) {
         return DosResult{-1, error};
     }
-    const int opened = memfd_create(path.c_str(), MFD_CLOEXEC);
+    const int opened = anonymousFile(path);
     if (opened < 0) {
         return failure();
     }
