@@ -11,6 +11,7 @@
 #include "host/sdl/video/window.h"
 #include "host/shared/key_pacing.h"
 #include "host/shared/scan_codes.h"
+#include "host/shared/song_buttons.h"
 #include "pc/keyboard_controller.h"
 
 namespace {
@@ -71,6 +72,32 @@ void handleKey(const SDL_KeyboardEvent& key) {
     }
 }
 
+// A click or a tap on a song button the screen shows: its F key pressed and released, paced as
+// the keyboard's keys are.
+void pressSongButtonAt(const std::optional<ScreenPoint>& point) {
+    if (!point) {
+        return;
+    }
+    if (const std::optional<std::uint8_t> key = songKeyClickedAt(point->x, point->y)) {
+        constexpr std::uint8_t kBreakBit = 0x80;
+        keyPacer().send(ScanBytes{{*key}, 1});
+        keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kBreakBit)}, 1});
+    }
+}
+
+void handleClick(const SDL_MouseButtonEvent& button) {
+    // A touch comes as a finger event too, and SDL's mouse event made from it is not sent twice.
+    if (button.button == SDL_BUTTON_LEFT && button.which != SDL_TOUCH_MOUSEID) {
+        pressSongButtonAt(windowScreenPixelAt(button.x, button.y));
+    }
+}
+
+void handleTouch(const SDL_TouchFingerEvent& finger) {
+    if (finger.touchId != SDL_MOUSE_TOUCHID) { // one SDL made from the mouse, sent already
+        pressSongButtonAt(windowScreenPixelAtFraction(finger.x, finger.y));
+    }
+}
+
 } // namespace
 
 void eventHandle(const SDL_Event& event) {
@@ -78,6 +105,12 @@ void eventHandle(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         handleKey(event.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        handleClick(event.button);
+        break;
+    case SDL_FINGERDOWN:
+        handleTouch(event.tfinger);
         break;
     case SDL_QUIT:
         closeRequest();
