@@ -6,6 +6,7 @@
 #include "host/sdl/audio/audio_output.h"
 #include "host/sdl/input/fullscreen_toggle.h"
 #include "host/sdl/input/host_keys.h"
+#include "host/sdl/input/pointer_press.h"
 #include "host/sdl/run/close_request.h"
 #include "host/sdl/video/display_loss.h"
 #include "host/sdl/video/window.h"
@@ -74,7 +75,10 @@ void handleKey(const SDL_KeyboardEvent& key) {
 
 // A click or a tap on a song button the screen shows: its F key pressed and released, paced as
 // the keyboard's keys are.
-void pressSongButtonAt(const std::optional<ScreenPoint>& point) {
+void pressSongButton(const PointerPress& press) {
+    const std::optional<ScreenPoint> point =
+        press.touch ? windowScreenPixelAtFraction(press.x, press.y)
+                    : windowScreenPixelAt(static_cast<int>(press.x), static_cast<int>(press.y));
     if (!point) {
         return;
     }
@@ -82,19 +86,6 @@ void pressSongButtonAt(const std::optional<ScreenPoint>& point) {
         constexpr std::uint8_t kBreakBit = 0x80;
         keyPacer().send(ScanBytes{{*key}, 1});
         keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kBreakBit)}, 1});
-    }
-}
-
-void handleClick(const SDL_MouseButtonEvent& button) {
-    // A touch comes as a finger event too, and SDL's mouse event made from it is not sent twice.
-    if (button.button == SDL_BUTTON_LEFT && button.which != SDL_TOUCH_MOUSEID) {
-        pressSongButtonAt(windowScreenPixelAt(button.x, button.y));
-    }
-}
-
-void handleTouch(const SDL_TouchFingerEvent& finger) {
-    if (finger.touchId != SDL_MOUSE_TOUCHID) { // one SDL made from the mouse, sent already
-        pressSongButtonAt(windowScreenPixelAtFraction(finger.x, finger.y));
     }
 }
 
@@ -107,10 +98,10 @@ void eventHandle(const SDL_Event& event) {
         handleKey(event.key);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        handleClick(event.button);
-        break;
     case SDL_FINGERDOWN:
-        handleTouch(event.tfinger);
+        if (const std::optional<PointerPress> press = pointerPressOf(event)) {
+            pressSongButton(*press);
+        }
         break;
     case SDL_QUIT:
         closeRequest();
