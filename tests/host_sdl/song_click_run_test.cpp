@@ -26,6 +26,7 @@ struct Point {
 };
 constexpr Point kF5Button{30, 260};
 constexpr Point kF6Button{30, 300};
+constexpr Point kF7Button{320, 100};
 // The first digit of the pattern readout, which the main loop draws from its first pass on: "01".
 constexpr Point kPositionReadout{117, 435};
 
@@ -158,6 +159,24 @@ TEST_F(SongClick, AClickOnASongButtonPlaysItsSongAndOffTheButtonsNothing) {
     ASSERT_GT(resized->left, 0);
     click(kF6Button);
     EXPECT_TRUE(titleBecomes("Vortelix - Highway Underlined"));
+
+    // Full screen (the window covers the display: the server has no window manager), 2x with bars
+    // on either side: a click in the left bar does nothing (without the bar, 2x puts F2's button
+    // there), one on F7's button plays it.
+    xdotool("windowfocus --sync " + window_ + " key alt+Return");
+    for (int look = 0; look < 100 && fit() && fit()->window.width != 1920; ++look) {
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::optional<Fit> full = fit();
+    ASSERT_TRUE(full.has_value());
+    ASSERT_EQ(full->window.width, 1920);
+    ASSERT_EQ(full->scale, 2);
+    ASSERT_EQ(full->left, 320);
+    xdotool("mousemove --window " + window_ + " 66 284 click 1"); // F2's (33, 142) at 2x
+    std::this_thread::sleep_for(kNothingHappensWait);
+    EXPECT_EQ(title(), "Vortelix - Highway Underlined") << "a click in the bar chose a song";
+    click(kF7Button);
+    EXPECT_TRUE(titleBecomes("Vortelix - Bad Mistake"));
 
     ASSERT_TRUE(run_.signal(SIGTERM));
     const std::optional<ChildExit> exit = run_.wait(5s);
