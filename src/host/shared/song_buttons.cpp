@@ -48,7 +48,7 @@ bool screenHolds(int x, int y, const Image* image) {
     const std::uint8_t* pixels = imagePixels(image);
     for (int row = 0; row < height; ++row) {
         const std::size_t start = static_cast<std::size_t>(y + row) * pitch + x;
-        if (start + width > kVideoMemoryBytes) {
+        if (start + static_cast<std::size_t>(width) > kVideoMemoryBytes) {
             return false;
         }
         const std::uint8_t* drawn = pixels + static_cast<std::size_t>(row) * width;

@@ -83,9 +83,8 @@ void pressSongButton(const PointerPress& press) {
         return;
     }
     if (const std::optional<std::uint8_t> key = songKeyClickedAt(point->x, point->y)) {
-        constexpr std::uint8_t kBreakBit = 0x80;
         keyPacer().send(ScanBytes{{*key}, 1});
-        keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kBreakBit)}, 1});
+        keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kScanBreakBit)}, 1});
     }
 }
 
