@@ -274,7 +274,7 @@ std::string commandOutput(const std::string& command) {
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout) {
     std::string id =
         commandOutput("DISPLAY=" + display + " timeout " + std::to_string(timeout.count()) +
-                      " xdotool search --sync --onlyvisible --name '^Vortelix$'"
+                      " xdotool search --sync --onlyvisible --name '^Vortelix( - .*)?$'"
                       " 2>/dev/null");
     if (const auto end = id.find('\n'); end != std::string::npos) {
         id.resize(end);

@@ -83,7 +83,9 @@ class ChildRun {
 
 // The standard output of a shell command.
 std::string commandOutput(const std::string& command);
-// The id of the visible window named "Vortelix" on display, or "" when none appeared in time.
+// The id of the visible window titled "Vortelix" or "Vortelix - " and what it tells (a window that
+// ends at once can say "press a key to close" before a look finds it), or "" when none appeared
+// in time.
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout);
 std::string readWholeFile(const std::filesystem::path& path);
 

@@ -205,6 +205,13 @@ TEST_F(RealHost, KeysReachTheProgram) {
     xdotool("keyup Escape");
     ASSERT_TRUE(pageShown) << "the exit page did not appear in the window; stderr: " << errors();
     EXPECT_FALSE(run_.wait(0ms).has_value()) << "the window did not wait for a key";
+    // The title follows the page's show at exit, a moment after it.
+    std::string title;
+    for (int look = 0; look < 100 && title != "Vortelix - press a key to close\n"; ++look) {
+        std::this_thread::sleep_for(50ms);
+        title = xdotool("getwindowname " + window);
+    }
+    EXPECT_EQ(title, "Vortelix - press a key to close\n");
     xdotool("key space");
     const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
     ASSERT_TRUE(exit.has_value()) << "a key did not end the run";

@@ -115,6 +115,27 @@ class TextWindow : public ::testing::Test {
 
     std::string errors() { return readWholeFile(disk_->path() / "stderr.txt"); }
 
+    std::string title() {
+        std::string name = commandOutput("DISPLAY=" + server().display() +
+                                         " xdotool getwindowname " + window_ + " 2>/dev/null");
+        while (!name.empty() && name.back() == '\n') {
+            name.pop_back();
+        }
+        return name;
+    }
+    // The title follows the page's show at exit, a moment after it.
+    bool titleBecomes(const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+        while (title() != wanted && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        if (title() != wanted) {
+            ADD_FAILURE() << "the title is \"" << title() << "\", not \"" << wanted << "\"";
+            return false;
+        }
+        return true;
+    }
+
     // Starts the program in the disk with a pty as its terminal, TERM as given.
     pid_t startOnTerminal(const char* term, int& master) {
         const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -267,6 +288,7 @@ TEST_F(TextWindow, AKitErrorIsShownWhereTheConsoleIs) {
                rowStartsWith(rowText(screen, cells, 1, kConsole), 0, "Fatal Error ");
     })) << "the kit's message is not in the window; stderr: "
         << errors();
+    EXPECT_TRUE(titleBecomes("Vortelix - press a key to close"));
     keys("Return");
     const std::optional<ChildExit> exit = run_.wait(kExitTimeout);
     ASSERT_TRUE(exit.has_value()) << "a key did not end the run";

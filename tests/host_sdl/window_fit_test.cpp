@@ -39,6 +39,54 @@ TEST(WindowFit, LargestWholeScaleThatFitsElseAspectKept) {
     }
 }
 
+// Every output pixel of the fit maps back to the screen pixel the presenters draw there, so a
+// click lands on what it shows; the bars map to nothing.
+TEST(WindowFit, AnOutputPixelMapsBackToTheScreenPixelDrawnThere) {
+    for (const FitCase& c : kFitCases) {
+        SCOPED_TRACE(::testing::Message() << c.outputWidth << "x" << c.outputHeight);
+        for (int y = 0; y < c.outputHeight; y += 7) {
+            for (int x = 0; x < c.outputWidth; x += 5) {
+                const std::optional<ScreenPoint> point =
+                    screenPixelAt(x, y, c.outputWidth, c.outputHeight);
+                const bool inFit = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+                ASSERT_EQ(point.has_value(), inFit) << x << "," << y;
+                if (!point) {
+                    continue;
+                }
+                ASSERT_LE(firstTargetAtOrAfter(point->x, c.width, kScreenWidth), x - c.x);
+                ASSERT_GT(firstTargetAtOrAfter(point->x + 1, c.width, kScreenWidth), x - c.x);
+                ASSERT_LE(firstTargetAtOrAfter(point->y, c.height, kScreenHeight), y - c.y);
+                ASSERT_GT(firstTargetAtOrAfter(point->y + 1, c.height, kScreenHeight), y - c.y);
+            }
+        }
+    }
+}
+
+struct PointCase {
+    int outputWidth, outputHeight, x, y;
+    std::optional<ScreenPoint> point;
+};
+
+const PointCase kPointCases[] = {
+    {1920, 1080, 320, 60, ScreenPoint{0, 0}}, // the fit's corners on a full-screen output
+    {1920, 1080, 1599, 1019, ScreenPoint{639, 479}},
+    {1920, 1080, 319, 60, std::nullopt}, // the bars
+    {1920, 1080, 320, 59, std::nullopt},
+    {1920, 1080, 1600, 500, std::nullopt},
+    {1920, 1080, 500, 1020, std::nullopt},
+    {1000, 750, 248, 531, ScreenPoint{68, 396}},
+    {320, 240, 319, 239, ScreenPoint{638, 478}},
+    {-1, 480, 0, 0, std::nullopt},
+};
+
+TEST(WindowFit, TheScreenPixelUnderAnOutputPixel) {
+    for (const PointCase& c : kPointCases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.outputWidth << "x" << c.outputHeight << " at " << c.x << "," << c.y);
+        EXPECT_EQ(screenPixelAt(c.x, c.y, c.outputWidth, c.outputHeight), c.point);
+    }
+}
+
 TEST(WindowFit, OpensAtTwiceTheSizeWhenTheDesktopHasRoom) {
     EXPECT_EQ(initialWindowScale(1920, 1050), 2);
     EXPECT_EQ(initialWindowScale(1400, 1010), 2);

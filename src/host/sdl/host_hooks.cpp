@@ -218,6 +218,9 @@ void sdlEnd() {
         std::fprintf(stderr, "vortelix: no sound was heard: no sound output could be opened (%s)\n",
                      audioUnopenedReason().c_str());
     }
+    if (textWindowHoldsAtExit()) {
+        windowStatusAtExitPage();
+    }
     textWindowHoldAtExit(); // the last text screen stays until it has been seen
     audioCloseForGood();
     if (displayLost()) {

@@ -1,5 +1,7 @@
 #include "host/sdl/window_status.h"
 
+#include <string_view>
+
 #include "host/sdl/capture/recording.h"
 #include "host/sdl/mpris.h"
 #include "host/sdl/run/pause.h"
@@ -33,15 +35,19 @@ struct Status {
 };
 
 Status shown;
+// The last text screen waits for a key: the title says that alone. Set at exit, so nothing here
+// may be made then that the exit has already destroyed.
+bool atExitPage = false;
+constexpr std::string_view kExitPageNotice = "press a key to close";
 
 } // namespace
 
 // Compared in place and copied only when something turned: this runs at every pass of the host.
 void windowStatusFollow() {
-    const std::string& song = songPlaying().title;
-    const bool paused = pauseActive();
-    const bool recording = recordingActive();
-    const std::string& notice = recordingNotice();
+    const std::string_view song = atExitPage ? std::string_view{} : songPlaying().title;
+    const bool paused = !atExitPage && pauseActive();
+    const bool recording = !atExitPage && recordingActive();
+    const std::string_view notice = atExitPage ? kExitPageNotice : recordingNotice();
     if (song == shown.song && paused == shown.paused && recording == shown.recording &&
         notice == shown.notice) {
         return;
@@ -55,4 +61,9 @@ void windowStatusFollow() {
     if (pauseTurned) {
         mprisStatusChanged();
     }
+}
+
+void windowStatusAtExitPage() {
+    atExitPage = true;
+    windowStatusFollow();
 }

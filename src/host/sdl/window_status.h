@@ -10,3 +10,6 @@ std::string windowTitleFor(const std::string& song, bool paused, bool recording,
 // they are now, and tells the media player a turn of the pause; called at every pass of the host
 // and every look while paused.
 void windowStatusFollow();
+// The last text screen waits in the window for a key: from now on the title says
+// "press a key to close" and nothing else.
+void windowStatusAtExitPage();

@@ -30,3 +30,14 @@ int firstTargetAtOrAfter(int screenIndex, int fitSize, int screenSize) {
     return static_cast<int>((static_cast<std::int64_t>(screenIndex) * fitSize + screenSize - 1) /
                             screenSize);
 }
+
+std::optional<ScreenPoint> screenPixelAt(int x, int y, int outputWidth, int outputHeight) {
+    const ViewportRect fit = fitScreen(outputWidth, outputHeight);
+    if (x < fit.x || y < fit.y || x >= fit.x + fit.width || y >= fit.y + fit.height) {
+        return std::nullopt;
+    }
+    // Output row r of the fit shows screen row r * kScreenHeight / fit.height, and so columns.
+    return ScreenPoint{
+        static_cast<int>(static_cast<std::int64_t>(x - fit.x) * kScreenWidth / fit.width),
+        static_cast<int>(static_cast<std::int64_t>(y - fit.y) * kScreenHeight / fit.height)};
+}

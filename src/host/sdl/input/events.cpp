@@ -6,11 +6,13 @@
 #include "host/sdl/audio/audio_output.h"
 #include "host/sdl/input/fullscreen_toggle.h"
 #include "host/sdl/input/host_keys.h"
+#include "host/sdl/input/pointer_press.h"
 #include "host/sdl/run/close_request.h"
 #include "host/sdl/video/display_loss.h"
 #include "host/sdl/video/window.h"
 #include "host/shared/key_pacing.h"
 #include "host/shared/scan_codes.h"
+#include "host/shared/song_buttons.h"
 #include "pc/keyboard_controller.h"
 
 namespace {
@@ -71,6 +73,21 @@ void handleKey(const SDL_KeyboardEvent& key) {
     }
 }
 
+// A click or a tap on a song button the screen shows: its F key pressed and released, paced as
+// the keyboard's keys are.
+void pressSongButton(const PointerPress& press) {
+    const std::optional<ScreenPoint> point =
+        press.touch ? windowScreenPixelAtFraction(press.x, press.y)
+                    : windowScreenPixelAt(static_cast<int>(press.x), static_cast<int>(press.y));
+    if (!point) {
+        return;
+    }
+    if (const std::optional<std::uint8_t> key = songKeyClickedAt(point->x, point->y)) {
+        keyPacer().send(ScanBytes{{*key}, 1});
+        keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kScanBreakBit)}, 1});
+    }
+}
+
 } // namespace
 
 void eventHandle(const SDL_Event& event) {
@@ -78,6 +95,12 @@ void eventHandle(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         handleKey(event.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_FINGERDOWN:
+        if (const std::optional<PointerPress> press = pointerPressOf(event)) {
+            pressSongButton(*press);
+        }
         break;
     case SDL_QUIT:
         closeRequest();

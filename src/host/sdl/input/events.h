@@ -1,5 +1,6 @@
 #pragma once
-// SDL's events as the virtual PC sees them: key bytes, the window closing, device changes.
+// SDL's events as the virtual PC sees them: key bytes (a click or tap on a song button among
+// them), the window closing, device changes.
 #include <SDL.h>
 
 // Acts on one event.

@@ -158,9 +158,13 @@ TextWindowInput textWindowWait(SDL_Event& event, int timeoutMs) {
     return TextWindowInput::Closed;
 }
 
+bool textWindowHoldsAtExit() {
+    return consoleIsWindow && windowShowsText() && !hostCloseRequested() &&
+           textConsoleHoldsAnything(console());
+}
+
 void textWindowHoldAtExit() {
-    if (!consoleIsWindow || !windowShowsText() || hostCloseRequested() ||
-        !textConsoleHoldsAnything(console())) {
+    if (!textWindowHoldsAtExit()) {
         return;
     }
     constexpr int kLongWaitMs = 60 * 60 * 1000;

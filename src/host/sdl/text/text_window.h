@@ -20,6 +20,8 @@ void textWindowTextModeSet();
 // At exit, before the window goes: when the window shows a text screen that holds anything, it
 // stays until a key (not a modifier alone) is pressed, the window is closed or the run is ended.
 void textWindowHoldAtExit();
+// Whether textWindowHoldAtExit would wait: the window shows a text screen that holds anything.
+bool textWindowHoldsAtExit();
 
 enum class TextWindowInput { None, Key, Text, Closed };
 // Waits up to timeoutMs for a key press or typed text for the window's text mode; window events

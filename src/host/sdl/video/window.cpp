@@ -497,6 +497,47 @@ bool windowEventsPending() {
     return state.window != nullptr && !displayLost() && x11EventsPending(windowDisplay());
 }
 
+namespace {
+
+// The shown graphics window's size in pixels, HiDPI included, as presented; nothing otherwise.
+std::optional<SDL_Point> graphicsWindowPixels() {
+    forgetLostWindow();
+    if (state.window == nullptr || !state.shown || picture().textShown) {
+        return std::nullopt;
+    }
+    SDL_Point size{};
+    SDL_GetWindowSizeInPixels(state.window, &size.x, &size.y);
+    return size;
+}
+
+} // namespace
+
+std::optional<ScreenPoint> windowScreenPixelAt(int windowX, int windowY) {
+    const std::optional<SDL_Point> pixels = graphicsWindowPixels();
+    int width = 0;
+    int height = 0;
+    if (pixels) {
+        SDL_GetWindowSize(state.window, &width, &height);
+    }
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    // Points become pixels where they differ (HiDPI).
+    return screenPixelAt(static_cast<int>(static_cast<std::int64_t>(windowX) * pixels->x / width),
+                         static_cast<int>(static_cast<std::int64_t>(windowY) * pixels->y / height),
+                         pixels->x, pixels->y);
+}
+
+std::optional<ScreenPoint> windowScreenPixelAtFraction(float fractionX, float fractionY) {
+    const std::optional<SDL_Point> pixels = graphicsWindowPixels();
+    if (!pixels || !(fractionX >= 0 && fractionX < 1 && fractionY >= 0 && fractionY < 1)) {
+        return std::nullopt;
+    }
+    return screenPixelAt(static_cast<int>(fractionX * static_cast<float>(pixels->x)),
+                         static_cast<int>(fractionY * static_cast<float>(pixels->y)), pixels->x,
+                         pixels->y);
+}
+
 bool windowShowsText() {
     return state.window != nullptr && state.shown && picture().textShown;
 }

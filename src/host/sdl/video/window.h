@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/shared/screen_converter.h"
@@ -52,6 +53,11 @@ int windowEventDescriptor();
 // Sends what the window's X connection holds for the server and reads what came; whether events
 // are then waiting for SDL_PumpEvents. False without a window or on another video driver.
 bool windowEventsPending();
+// The screen pixel under a point of the shown graphics window, through the fit the presenters
+// draw: in SDL's window coordinates (a mouse event's), or as fractions 0 to 1 of the window's
+// width and height (a touch's). Nothing in the bars, in text mode or without a shown window.
+std::optional<ScreenPoint> windowScreenPixelAt(int windowX, int windowY);
+std::optional<ScreenPoint> windowScreenPixelAtFraction(float fractionX, float fractionY);
 // Whether the window is shown and shows the text mode.
 bool windowShowsText();
 // Whether the window shows the screen through its own pixels (no GPU) rather than a renderer.
