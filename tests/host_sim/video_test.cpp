@@ -88,6 +88,20 @@ SnapDifference differenceFromSnap(const std::vector<std::uint8_t>& frame, const 
     return difference;
 }
 
+// Each picture is shown a whole number of frames, k x 1001/60000 s, after the first (Matroska
+// rounds times to the millisecond), and later than the one before.
+void expectPicturesOnTheFrameGrid(const std::vector<double>& seconds) {
+    ASSERT_FALSE(seconds.empty());
+    double before = -1;
+    for (const double time : seconds) {
+        const double after = time - seconds.front();
+        const double frame = std::round(after * 60000 / 1001);
+        ASSERT_NEAR(after, frame * 1001 / 60000, 0.0005 + 1e-9) << "at " << time << " s";
+        ASSERT_GT(after, before);
+        before = after;
+    }
+}
+
 class VideoFrames : public testing::TestWithParam<int> {};
 
 // Frame T of the file is the screen --snap T writes, scaled by nearest neighbour.
@@ -141,14 +155,9 @@ TEST_P(VideoSound, HoldsEveryTickAndEverySample) {
     const DecodedVideo video = decodeVideo(dir / "v.mkv");
     ASSERT_TRUE(video.opened) << video.error;
     EXPECT_EQ(video.frameCount, 300u);
-    // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
-    ASSERT_GT(video.rateDenominator, 0);
-    EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
-    ASSERT_EQ(video.frameSeconds.size(), 300u);
-    for (std::size_t k = 0; k < video.frameSeconds.size(); ++k) {
-        // Matroska keeps times in milliseconds, rounded.
-        ASSERT_NEAR(video.frameSeconds[k], k * 1001.0 / 60000, 0.0005 + 1e-9) << "frame " << k + 1;
-    }
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
     EXPECT_EQ(video.audioCodec, "flac");
     EXPECT_EQ(video.sampleRate, c.rateHz);
     EXPECT_EQ(video.channels, c.channels);
@@ -182,7 +191,6 @@ struct FormatCase {
     const char* pixelFormat;
     int scale;           // what the frames are of the screen
     int soundRateHz;     // the file's
-    bool exactRate;      // the rate read back as exactly 60000/1001, not to the nanosecond
     double meanErrorMax; // of a colour channel, 0..255, against --snap
     // The sound's level against the WAV's: the test sound is broadband, so a low rate made 48,000
     // Hz and coded loses more of it.
@@ -237,19 +245,12 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     EXPECT_EQ(video.width, 640 * c.scale);
     EXPECT_EQ(video.height, 480 * c.scale);
     EXPECT_EQ(video.frameCount, 120u);
-    ASSERT_GT(video.rateDenominator, 0);
-    ASSERT_GT(video.averageDenominator, 0);
-    if (c.exactRate) {
-        EXPECT_EQ(video.rateNumerator, 60000);
-        EXPECT_EQ(video.rateDenominator, 1001);
-        EXPECT_EQ(video.averageNumerator, 60000);
-        EXPECT_EQ(video.averageDenominator, 1001);
-    } else {
-        // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
-        EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
-        EXPECT_NEAR(double(video.averageNumerator) / video.averageDenominator, 60000.0 / 1001,
-                    1e-4);
-    }
+    // What ffprobe reports as r_frame_rate and avg_frame_rate.
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    EXPECT_EQ(video.averageNumerator, 60000);
+    EXPECT_EQ(video.averageDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
     ASSERT_EQ(video.frames.size(), ticks.size());
     std::size_t index = 0;
     for (std::uint64_t tick : ticks) {
@@ -285,83 +286,68 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VideoFormats,
-                         testing::Values(FormatCase{"Mkv",
-                                                    "v.mkv",
-                                                    {},
-                                                    "44100,2,16",
-                                                    "matroska,webm",
-                                                    "ffv1",
-                                                    "flac",
-                                                    "bgr0",
-                                                    1,
-                                                    44100,
-                                                    false,
-                                                    0},
-                                         FormatCase{"Mp4",
-                                                    "v.mp4",
-                                                    {},
-                                                    "44100,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    2,
-                                                    44100,
-                                                    true,
-                                                    2.0},
-                                         FormatCase{"Mp4InCapitalsAt22050Hz",
-                                                    "V.MP4",
-                                                    {},
-                                                    "22050,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    2,
-                                                    22050,
-                                                    true,
-                                                    2.0},
-                                         FormatCase{"Mp4AtAnOddRate",
-                                                    "v.mp4",
-                                                    {"--scale", "1"},
-                                                    "11111,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    1,
-                                                    48000,
-                                                    true,
-                                                    6.0,
-                                                    0.35},
-                                         FormatCase{"Webm",
-                                                    "v.webm",
-                                                    {},
-                                                    "22050,2,16",
-                                                    "matroska,webm",
-                                                    "vp9",
-                                                    "opus",
-                                                    "yuv420p",
-                                                    2,
-                                                    48000,
-                                                    false,
-                                                    3.0},
-                                         FormatCase{"WebmAt3x",
-                                                    "v.WebM",
-                                                    {"--scale", "3"},
-                                                    "44100,2,16",
-                                                    "matroska,webm",
-                                                    "vp9",
-                                                    "opus",
-                                                    "yuv420p",
-                                                    3,
-                                                    48000,
-                                                    false,
-                                                    4.0}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VideoFormats,
+    testing::Values(
+        FormatCase{
+            "Mkv", "v.mkv", {}, "44100,2,16", "matroska,webm", "ffv1", "flac", "bgr0", 1, 44100, 0},
+        FormatCase{"Mp4",
+                   "v.mp4",
+                   {},
+                   "44100,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   2,
+                   44100,
+                   2.0},
+        FormatCase{"Mp4InCapitalsAt22050Hz",
+                   "V.MP4",
+                   {},
+                   "22050,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   2,
+                   22050,
+                   2.0},
+        FormatCase{"Mp4AtAnOddRate",
+                   "v.mp4",
+                   {"--scale", "1"},
+                   "11111,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   1,
+                   48000,
+                   6.0,
+                   0.35},
+        FormatCase{"Webm",
+                   "v.webm",
+                   {},
+                   "22050,2,16",
+                   "matroska,webm",
+                   "vp9",
+                   "opus",
+                   "yuv420p",
+                   2,
+                   48000,
+                   3.0},
+        FormatCase{"WebmAt3x",
+                   "v.WebM",
+                   {"--scale", "3"},
+                   "44100,2,16",
+                   "matroska,webm",
+                   "vp9",
+                   "opus",
+                   "yuv420p",
+                   3,
+                   48000,
+                   4.0}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 // A name no format has ends the run before it starts, and makes nothing.
 TEST(Video, RefusesAnUnknownFormat) {
