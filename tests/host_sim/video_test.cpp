@@ -11,6 +11,7 @@
 
 #include "host/capture/progress_line.h"
 #include "pc/little_endian.h"
+#include "support/fixture_disk.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
@@ -512,3 +513,78 @@ TEST(VideoProgress, TellsFramePercentAndSpeed) {
 }
 
 } // namespace
+
+struct StillCase {
+    const char* name;
+    const char* file;
+    const char* scale;
+    bool pictureEveryFrame; // the lossy formats keep a constant rate (one case for both: they
+                            // share their picture path)
+};
+
+class VideoStills : public testing::TestWithParam<StillCase> {};
+
+// The program on a disk, to its closing: its screens stand still for many frames.
+TEST_P(VideoStills, CostNoPictureInTheLosslessFile) {
+    const StillCase& c = GetParam();
+    fixture::DiskOptions options;
+    options.sound = fixture::SoundChoice::SoundBlaster16;
+    const fixture::FixtureDisk disk(options);
+    const auto dir = makeTempDir();
+    // Ticks in the first second, in runs of repeats and at their ends, at the end of the file.
+    const std::set<std::uint64_t> ticks = {1,   59,  60,  61,   100,  119,  120,  125,
+                                           130, 195, 196, 1600, 1655, 1700, 2110, 2121};
+    std::vector<std::string> args = {
+        "--video", (dir / c.file).string(), "--frames", "400", "--scale", c.scale};
+    for (const std::uint64_t tick : ticks) {
+        args.insert(args.end(),
+                    {"--snap", std::to_string(tick) + ":" + (dir / std::to_string(tick)).string()});
+    }
+    const SimResult result = runSim(disk.dir(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const DecodedVideo video =
+        decodeVideo(dir / c.file, c.pictureEveryFrame ? std::set<std::uint64_t>{} : ticks);
+    ASSERT_TRUE(video.opened) << video.error;
+    // What ffprobe reports as r_frame_rate and avg_frame_rate.
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    EXPECT_EQ(video.averageNumerator, 60000);
+    EXPECT_EQ(video.averageDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
+    ASSERT_EQ(video.frameCount, 2121u);
+    if (c.pictureEveryFrame) {
+        EXPECT_EQ(video.pictureSeconds.size(), video.frameCount);
+        return;
+    }
+    // Which frames have a picture of their own (from 1).
+    std::set<std::uint64_t> pictures;
+    for (const double time : video.pictureSeconds) {
+        pictures.insert(static_cast<std::uint64_t>(std::lround(time * 60000 / 1001)) + 1);
+    }
+    EXPECT_LT(pictures.size(), video.frameCount / 2) << "the stills cost a picture each";
+    for (std::uint64_t frame = 1; frame <= 60; ++frame) {
+        EXPECT_EQ(pictures.count(frame), 1u) << "frame " << frame << ": the first second is whole";
+    }
+    EXPECT_EQ(*pictures.rbegin(), video.frameCount) << "the last frame has its own";
+    for (auto at = pictures.begin(); std::next(at) != pictures.end(); ++at) {
+        EXPECT_LE(*std::next(at) - *at, 60u) << "a still gets its picture again each second";
+    }
+    std::size_t inRuns = 0;
+    ASSERT_EQ(video.frameNumbers, std::vector<std::uint64_t>(ticks.begin(), ticks.end()));
+    for (std::size_t k = 0; k < video.frames.size(); ++k) {
+        const std::uint64_t tick = video.frameNumbers[k];
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        inRuns += pictures.count(tick) == 0;
+        const DecodedPng snap = decodePng(dir / std::to_string(tick));
+        ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
+        EXPECT_EQ(differenceFromSnap(video.frames[k], snap, 1).differing, 0u);
+    }
+    EXPECT_GE(inRuns, 6u) << "the ticks inside runs of repeats";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoStills,
+                         testing::Values(StillCase{"Mkv", "v.mkv", "1", false},
+                                         StillCase{"Mp4", "v.mp4", "1", true}),
+                         [](const testing::TestParamInfo<StillCase>& info) {
+                             return info.param.name;
+                         });
