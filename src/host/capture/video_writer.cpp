@@ -38,7 +38,9 @@ constexpr int kVideoSlices = 6;
 constexpr int kMaxLanes = 8;
 constexpr int kMaxCodedThreads = 8; // the lossy encoders'
 
-constexpr std::size_t kMaxPendingFrames = 1u << 16;
+// Frames given and not yet in the file: the muxer holds the sound back until the pictures of its
+// time come to be interleaved with it, so a still screen keeps them waiting no more than this.
+constexpr std::size_t kMaxPendingFrames = 60;
 // What FFmpeg's own file output buffers at once.
 constexpr int kFileIoBufferBytes = 32768;
 // What the lanes of an export may hold together: two lanes at 1x.
