@@ -526,8 +526,8 @@ struct VideoWriter::State {
     std::deque<Pending> pending;
     std::uint64_t nextLane = 0;
     std::vector<std::uint8_t> lastPixels, lastPalette; // the last frame coded
-    // The latest picture given to the file: it lasts until a frame differs from it, so it waits
-    // here until one does (or the file ends) and goes in with its length.
+    // The latest picture coded: it is shown until a frame differs from it, so it waits here
+    // until one does (or the file ends) and goes in then.
     PacketPointer heldPicture;
     std::int64_t heldFrame = 0; // when it is shown, in frames
     CodecPointer audio;
@@ -639,7 +639,8 @@ struct VideoWriter::State {
             const std::int64_t frame = packet->pts;
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             if (stream == videoStream) {
-                // A picture lasts to the next one's time, both rounded: the lengths add up.
+                // To the next frame's time, both rounded as the times are: the track's length
+                // comes out to the millisecond.
                 packet->duration =
                     av_rescale_q(frame + 1, codec->time_base, stream->time_base) - packet->pts;
             }
@@ -749,7 +750,8 @@ struct VideoWriter::State {
         return av_rescale_q(frame, lanes.front()->context()->time_base, videoStream->time_base);
     }
 
-    // The held picture into the file, shown until endFrame.
+    // The held picture into the file, shown until endFrame (Matroska keeps that length only as
+    // the track's, for its last picture).
     bool writeHeld(std::int64_t endFrame) {
         AVPacket* held = heldPicture.get();
         held->pts = held->dts = streamTime(heldFrame);
@@ -787,7 +789,8 @@ struct VideoWriter::State {
         return pts - heldFrame < longest || writeHeldAgainAt(pts);
     }
 
-    // The held picture into the file, and its bytes held again from frame pts.
+    // The held picture into the file, and its bytes held again from frame pts: every picture
+    // is a key frame, coded by its bytes alone.
     bool writeHeldAgainAt(std::int64_t pts) {
         PacketPointer again(av_packet_clone(heldPicture.get()));
         if (again == nullptr) {
