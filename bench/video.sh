@@ -2,8 +2,10 @@
 # What --video costs: the whole production (intro, a minute of the main screen, the credits) on
 # the demo disk, run by vortelix-sim without a video, with one at 1x and at 2x, and ffmpeg coding
 # the same frames from raw input with the same FFV1 settings (the floor for the encoder). Prints
-# frames a second, the multiple of real time (59.94 frames a second) and the file sizes.
-#   bench/video.sh [RUNS]      (default 3 runs each; needs hyperfine and ffmpeg)
+# frames a second, the multiple of real time (59.94 frames a second) and the file sizes; then,
+# for each file, the pictures it stores of its frames, its rates as ffprobe reads them, and what
+# ffmpeg says decoding it.
+#   bench/video.sh [RUNS]      (default 3 runs each; needs hyperfine, ffmpeg and ffprobe)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,3 +59,15 @@ for name, file in (("video 1x", "v1.mkv"), ("video 2x", "v2.mkv")):
 for name, seconds in floor.items():
     row(name, seconds, sample, f"({sample} frames)")
 EOF
+
+for file in v1.mkv v2.mkv; do
+    pictures=$(ffprobe -v error -select_streams v -count_packets \
+        -show_entries stream=nb_read_packets -of csv=p=0 "$file")
+    frames=$(ffmpeg -v error -i "$file" -map 0:v -vf fps=60000/1001 -f null - -progress - |
+        awk -F= '$1 == "frame" { n = $2 } END { print n }')
+    rates=$(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate,avg_frame_rate \
+        -of csv=p=0 "$file")
+    said=$(ffmpeg -v warning -i "$file" -f null - 2>&1 | wc -l)
+    echo "$file: $pictures pictures for $frames frames; r_frame_rate,avg_frame_rate $rates;" \
+        "ffmpeg decoding it says $said lines"
+done

@@ -11,6 +11,7 @@
 
 #include "host/capture/progress_line.h"
 #include "pc/little_endian.h"
+#include "support/fixture_disk.h"
 #include "support/png_reader.h"
 #include "support/sim_runner.h"
 #include "support/video_reader.h"
@@ -88,6 +89,20 @@ SnapDifference differenceFromSnap(const std::vector<std::uint8_t>& frame, const 
     return difference;
 }
 
+// Each picture is shown a whole number of frames, k x 1001/60000 s, after the first (Matroska
+// rounds times to the millisecond), and later than the one before.
+void expectPicturesOnTheFrameGrid(const std::vector<double>& seconds) {
+    ASSERT_FALSE(seconds.empty());
+    double before = -1;
+    for (const double time : seconds) {
+        const double after = time - seconds.front();
+        const double frame = std::round(after * 60000 / 1001);
+        ASSERT_NEAR(after, frame * 1001 / 60000, 0.0005 + 1e-9) << "at " << time << " s";
+        ASSERT_GT(after, before);
+        before = after;
+    }
+}
+
 class VideoFrames : public testing::TestWithParam<int> {};
 
 // Frame T of the file is the screen --snap T writes, scaled by nearest neighbour.
@@ -141,14 +156,9 @@ TEST_P(VideoSound, HoldsEveryTickAndEverySample) {
     const DecodedVideo video = decodeVideo(dir / "v.mkv");
     ASSERT_TRUE(video.opened) << video.error;
     EXPECT_EQ(video.frameCount, 300u);
-    // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
-    ASSERT_GT(video.rateDenominator, 0);
-    EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
-    ASSERT_EQ(video.frameSeconds.size(), 300u);
-    for (std::size_t k = 0; k < video.frameSeconds.size(); ++k) {
-        // Matroska keeps times in milliseconds, rounded.
-        ASSERT_NEAR(video.frameSeconds[k], k * 1001.0 / 60000, 0.0005 + 1e-9) << "frame " << k + 1;
-    }
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
     EXPECT_EQ(video.audioCodec, "flac");
     EXPECT_EQ(video.sampleRate, c.rateHz);
     EXPECT_EQ(video.channels, c.channels);
@@ -182,7 +192,6 @@ struct FormatCase {
     const char* pixelFormat;
     int scale;           // what the frames are of the screen
     int soundRateHz;     // the file's
-    bool exactRate;      // the rate read back as exactly 60000/1001, not to the nanosecond
     double meanErrorMax; // of a colour channel, 0..255, against --snap
     // The sound's level against the WAV's: the test sound is broadband, so a low rate made 48,000
     // Hz and coded loses more of it.
@@ -237,19 +246,12 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     EXPECT_EQ(video.width, 640 * c.scale);
     EXPECT_EQ(video.height, 480 * c.scale);
     EXPECT_EQ(video.frameCount, 120u);
-    ASSERT_GT(video.rateDenominator, 0);
-    ASSERT_GT(video.averageDenominator, 0);
-    if (c.exactRate) {
-        EXPECT_EQ(video.rateNumerator, 60000);
-        EXPECT_EQ(video.rateDenominator, 1001);
-        EXPECT_EQ(video.averageNumerator, 60000);
-        EXPECT_EQ(video.averageDenominator, 1001);
-    } else {
-        // Matroska gives each frame's duration in whole nanoseconds: 16,683,333 for 1001/60000 s.
-        EXPECT_NEAR(double(video.rateNumerator) / video.rateDenominator, 60000.0 / 1001, 1e-4);
-        EXPECT_NEAR(double(video.averageNumerator) / video.averageDenominator, 60000.0 / 1001,
-                    1e-4);
-    }
+    // What ffprobe reports as r_frame_rate and avg_frame_rate.
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    EXPECT_EQ(video.averageNumerator, 60000);
+    EXPECT_EQ(video.averageDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
     ASSERT_EQ(video.frames.size(), ticks.size());
     std::size_t index = 0;
     for (std::uint64_t tick : ticks) {
@@ -285,83 +287,68 @@ TEST_P(VideoFormats, HoldTheRunInTheirCodecs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VideoFormats,
-                         testing::Values(FormatCase{"Mkv",
-                                                    "v.mkv",
-                                                    {},
-                                                    "44100,2,16",
-                                                    "matroska,webm",
-                                                    "ffv1",
-                                                    "flac",
-                                                    "bgr0",
-                                                    1,
-                                                    44100,
-                                                    false,
-                                                    0},
-                                         FormatCase{"Mp4",
-                                                    "v.mp4",
-                                                    {},
-                                                    "44100,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    2,
-                                                    44100,
-                                                    true,
-                                                    2.0},
-                                         FormatCase{"Mp4InCapitalsAt22050Hz",
-                                                    "V.MP4",
-                                                    {},
-                                                    "22050,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    2,
-                                                    22050,
-                                                    true,
-                                                    2.0},
-                                         FormatCase{"Mp4AtAnOddRate",
-                                                    "v.mp4",
-                                                    {"--scale", "1"},
-                                                    "11111,2,16",
-                                                    "mov,mp4,m4a,3gp,3g2,mj2",
-                                                    "h264",
-                                                    "aac",
-                                                    "yuv420p",
-                                                    1,
-                                                    48000,
-                                                    true,
-                                                    6.0,
-                                                    0.35},
-                                         FormatCase{"Webm",
-                                                    "v.webm",
-                                                    {},
-                                                    "22050,2,16",
-                                                    "matroska,webm",
-                                                    "vp9",
-                                                    "opus",
-                                                    "yuv420p",
-                                                    2,
-                                                    48000,
-                                                    false,
-                                                    3.0},
-                                         FormatCase{"WebmAt3x",
-                                                    "v.WebM",
-                                                    {"--scale", "3"},
-                                                    "44100,2,16",
-                                                    "matroska,webm",
-                                                    "vp9",
-                                                    "opus",
-                                                    "yuv420p",
-                                                    3,
-                                                    48000,
-                                                    false,
-                                                    4.0}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VideoFormats,
+    testing::Values(
+        FormatCase{
+            "Mkv", "v.mkv", {}, "44100,2,16", "matroska,webm", "ffv1", "flac", "bgr0", 1, 44100, 0},
+        FormatCase{"Mp4",
+                   "v.mp4",
+                   {},
+                   "44100,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   2,
+                   44100,
+                   2.0},
+        FormatCase{"Mp4InCapitalsAt22050Hz",
+                   "V.MP4",
+                   {},
+                   "22050,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   2,
+                   22050,
+                   2.0},
+        FormatCase{"Mp4AtAnOddRate",
+                   "v.mp4",
+                   {"--scale", "1"},
+                   "11111,2,16",
+                   "mov,mp4,m4a,3gp,3g2,mj2",
+                   "h264",
+                   "aac",
+                   "yuv420p",
+                   1,
+                   48000,
+                   6.0,
+                   0.35},
+        FormatCase{"Webm",
+                   "v.webm",
+                   {},
+                   "22050,2,16",
+                   "matroska,webm",
+                   "vp9",
+                   "opus",
+                   "yuv420p",
+                   2,
+                   48000,
+                   3.0},
+        FormatCase{"WebmAt3x",
+                   "v.WebM",
+                   {"--scale", "3"},
+                   "44100,2,16",
+                   "matroska,webm",
+                   "vp9",
+                   "opus",
+                   "yuv420p",
+                   3,
+                   48000,
+                   4.0}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 // A name no format has ends the run before it starts, and makes nothing.
 TEST(Video, RefusesAnUnknownFormat) {
@@ -526,3 +513,78 @@ TEST(VideoProgress, TellsFramePercentAndSpeed) {
 }
 
 } // namespace
+
+struct StillCase {
+    const char* name;
+    const char* file;
+    const char* scale;
+    bool pictureEveryFrame; // the lossy formats keep a constant rate (one case for both: they
+                            // share their picture path)
+};
+
+class VideoStills : public testing::TestWithParam<StillCase> {};
+
+// The program on a disk, to its closing: its screens stand still for many frames.
+TEST_P(VideoStills, CostNoPictureInTheLosslessFile) {
+    const StillCase& c = GetParam();
+    fixture::DiskOptions options;
+    options.sound = fixture::SoundChoice::SoundBlaster16;
+    const fixture::FixtureDisk disk(options);
+    const auto dir = makeTempDir();
+    // Ticks in the first second, in runs of repeats and at their ends, at the end of the file.
+    const std::set<std::uint64_t> ticks = {1,   59,  60,  61,   100,  119,  120,  125,
+                                           130, 195, 196, 1600, 1655, 1700, 2110, 2121};
+    std::vector<std::string> args = {
+        "--video", (dir / c.file).string(), "--frames", "400", "--scale", c.scale};
+    for (const std::uint64_t tick : ticks) {
+        args.insert(args.end(),
+                    {"--snap", std::to_string(tick) + ":" + (dir / std::to_string(tick)).string()});
+    }
+    const SimResult result = runSim(disk.dir(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const DecodedVideo video =
+        decodeVideo(dir / c.file, c.pictureEveryFrame ? std::set<std::uint64_t>{} : ticks);
+    ASSERT_TRUE(video.opened) << video.error;
+    // What ffprobe reports as r_frame_rate and avg_frame_rate.
+    EXPECT_EQ(video.rateNumerator, 60000);
+    EXPECT_EQ(video.rateDenominator, 1001);
+    EXPECT_EQ(video.averageNumerator, 60000);
+    EXPECT_EQ(video.averageDenominator, 1001);
+    expectPicturesOnTheFrameGrid(video.pictureSeconds);
+    ASSERT_EQ(video.frameCount, 2121u);
+    if (c.pictureEveryFrame) {
+        EXPECT_EQ(video.pictureSeconds.size(), video.frameCount);
+        return;
+    }
+    // Which frames have a picture of their own (from 1).
+    std::set<std::uint64_t> pictures;
+    for (const double time : video.pictureSeconds) {
+        pictures.insert(static_cast<std::uint64_t>(std::lround(time * 60000 / 1001)) + 1);
+    }
+    EXPECT_LT(pictures.size(), video.frameCount / 2) << "the stills cost a picture each";
+    for (std::uint64_t frame = 1; frame <= 60; ++frame) {
+        EXPECT_EQ(pictures.count(frame), 1u) << "frame " << frame << ": the first second is whole";
+    }
+    EXPECT_EQ(*pictures.rbegin(), video.frameCount) << "the last frame has its own";
+    for (auto at = pictures.begin(); std::next(at) != pictures.end(); ++at) {
+        EXPECT_LE(*std::next(at) - *at, 60u) << "a still gets its picture again each second";
+    }
+    std::size_t inRuns = 0;
+    ASSERT_EQ(video.frameNumbers, std::vector<std::uint64_t>(ticks.begin(), ticks.end()));
+    for (std::size_t k = 0; k < video.frames.size(); ++k) {
+        const std::uint64_t tick = video.frameNumbers[k];
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        inRuns += pictures.count(tick) == 0;
+        const DecodedPng snap = decodePng(dir / std::to_string(tick));
+        ASSERT_EQ(snap.pixels.size(), 640u * 480 * 3);
+        EXPECT_EQ(differenceFromSnap(video.frames[k], snap, 1).differing, 0u);
+    }
+    EXPECT_GE(inRuns, 6u) << "the ticks inside runs of repeats";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoStills,
+                         testing::Values(StillCase{"Mkv", "v.mkv", "1", false},
+                                         StillCase{"Mp4", "v.mp4", "1", true}),
+                         [](const testing::TestParamInfo<StillCase>& info) {
+                             return info.param.name;
+                         });

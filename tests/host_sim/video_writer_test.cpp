@@ -148,6 +148,58 @@ TEST(VideoWriterThreads, EndWithTheFile) {
     }
 }
 
+// How far, at most, a picture comes after sound of a later time in the file (seconds).
+double picturesBehindSound(const fs::path& file) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) {
+        return -1;
+    }
+    AVPacket* packet = av_packet_alloc();
+    double soundSeconds = 0, most = 0;
+    while (av_read_frame(format, packet) == 0) {
+        const AVStream* stream = format->streams[packet->stream_index];
+        const double seconds = static_cast<double>(packet->pts) * av_q2d(stream->time_base);
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            soundSeconds = std::max(soundSeconds, seconds);
+        } else {
+            most = std::max(most, soundSeconds - seconds);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return most;
+}
+
+// Twenty seconds of one picture: the repeats cost no pictures, yet the pictures keep up with the
+// sound in the file, as a player streaming it needs.
+TEST(VideoWriterStill, KeepsThePicturesBesideTheSound) {
+    const std::vector<std::uint8_t> palette = greyPalette();
+    const fs::path dir = makeTempDir();
+    constexpr std::uint32_t kStill = 1200, kFrames = 70 + kStill + 5;
+    {
+        VideoWriter writer;
+        ASSERT_TRUE(writer.open((dir / "v.mkv").string(), 1, VideoJob::Export)) << writer.error();
+        ASSERT_TRUE(writer.startTracks(AudioFormat{})) << writer.error();
+        for (std::uint32_t n = 0; n < kFrames; ++n) {
+            const std::uint32_t picture = n < 70 ? n : n < 70 + kStill ? 70 : n;
+            ASSERT_TRUE(writer.addFrame(noiseFrame(picture).data(), palette.data(),
+                                        tickSound(n).data(), kTickFrames));
+        }
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+    const DecodedVideo video = decodeVideo(dir / "v.mkv", {71, 700, 1270, 1271});
+    EXPECT_EQ(video.frameCount, kFrames);
+    // The 70 before the still, one a second of it, the last five.
+    EXPECT_EQ(video.pictureSeconds.size(), 70u + kStill / 60 + 5);
+    ASSERT_EQ(video.frames.size(), 4u);
+    EXPECT_EQ(video.frames[0], video.frames[1]);
+    EXPECT_EQ(video.frames[0], video.frames[2]);
+    EXPECT_NE(video.frames[2], video.frames[3]);
+    EXPECT_LT(picturesBehindSound(dir / "v.mkv"), 0.1);
+    fs::remove_all(dir);
+}
+
 struct FailureCase {
     const char* name;
     VideoJob job;

@@ -30,14 +30,7 @@ bool openDecoder(AVFormatContext* format, AVMediaType type, Decoder& decoder, st
     return avcodec_open2(decoder.context, codec, nullptr) == 0;
 }
 
-void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<std::uint64_t>& keep,
-                    DecodedVideo& video) {
-    const std::uint64_t number = ++video.frameCount;
-    video.frameSeconds.push_back(static_cast<double>(frame->best_effort_timestamp) * timeBase.num /
-                                 timeBase.den);
-    if (keep.count(number) == 0) {
-        return;
-    }
+std::vector<std::uint8_t> rgbOf(const AVFrame* frame) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
     for (int y = 0; y < frame->height; ++y) {
         const std::uint8_t* row =
@@ -69,8 +62,39 @@ void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<st
             }
         }
     }
-    video.frames.push_back(std::move(rgb));
-    video.frameNumbers.push_back(number);
+    return rgb;
+}
+
+// The picture shown last, kept until the next one tells which frames it covers.
+struct ShownPicture {
+    AVFrame* picture = nullptr;
+    std::uint64_t number = 0; // its first frame, from 1
+    ~ShownPicture() { av_frame_free(&picture); }
+};
+
+// The kept frames from the shown picture's first up to (not with) frame until.
+void takeShownFrames(const ShownPicture& shown, std::uint64_t until,
+                     const std::set<std::uint64_t>& keep, DecodedVideo& video) {
+    for (auto k = keep.lower_bound(shown.number); k != keep.end() && *k < until; ++k) {
+        video.frames.push_back(rgbOf(shown.picture));
+        video.frameNumbers.push_back(*k);
+    }
+}
+
+void takeVideoFrame(const AVFrame* frame, AVRational timeBase, const std::set<std::uint64_t>& keep,
+                    ShownPicture& shown, DecodedVideo& video) {
+    const double seconds =
+        static_cast<double>(frame->best_effort_timestamp) * timeBase.num / timeBase.den;
+    video.pictureSeconds.push_back(seconds);
+    const double frames = (seconds - video.pictureSeconds.front()) * 60000 / 1001;
+    const std::uint64_t number = static_cast<std::uint64_t>(std::max(0L, std::lround(frames))) + 1;
+    if (shown.picture != nullptr) {
+        takeShownFrames(shown, number, keep, video);
+    }
+    av_frame_free(&shown.picture);
+    shown.picture = av_frame_clone(frame);
+    shown.number = number;
+    video.frameCount = number;
 }
 
 void takeSoundFrame(const AVFrame* frame, DecodedVideo& video) {
@@ -93,10 +117,10 @@ void takeSoundFrame(const AVFrame* frame, DecodedVideo& video) {
 }
 
 void drain(Decoder& decoder, AVFrame* frame, AVRational timeBase, bool isVideo,
-           const std::set<std::uint64_t>& keep, DecodedVideo& video) {
+           const std::set<std::uint64_t>& keep, ShownPicture& shown, DecodedVideo& video) {
     while (avcodec_receive_frame(decoder.context, frame) == 0) {
         if (isVideo) {
-            takeVideoFrame(frame, timeBase, keep, video);
+            takeVideoFrame(frame, timeBase, keep, shown, video);
         } else {
             takeSoundFrame(frame, video);
         }
@@ -144,21 +168,25 @@ DecodedVideo decodeVideo(const std::filesystem::path& file, const std::set<std::
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    ShownPicture shown;
     while (av_read_frame(format, packet) == 0) {
         if (packet->stream_index == pictures.stream) {
             avcodec_send_packet(pictures.context, packet);
-            drain(pictures, frame, pictureBase, true, keep, video);
+            drain(pictures, frame, pictureBase, true, keep, shown, video);
         } else if (hasSound && packet->stream_index == sound.stream) {
             avcodec_send_packet(sound.context, packet);
-            drain(sound, frame, pictureBase, false, keep, video);
+            drain(sound, frame, pictureBase, false, keep, shown, video);
         }
         av_packet_unref(packet);
     }
     avcodec_send_packet(pictures.context, nullptr);
-    drain(pictures, frame, pictureBase, true, keep, video);
+    drain(pictures, frame, pictureBase, true, keep, shown, video);
     if (hasSound) {
         avcodec_send_packet(sound.context, nullptr);
-        drain(sound, frame, pictureBase, false, keep, video);
+        drain(sound, frame, pictureBase, false, keep, shown, video);
+    }
+    if (shown.picture != nullptr) {
+        takeShownFrames(shown, shown.number + 1, keep, video); // the last shows one frame
     }
     av_frame_free(&frame);
     av_packet_free(&packet);

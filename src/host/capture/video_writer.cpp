@@ -38,7 +38,9 @@ constexpr int kVideoSlices = 6;
 constexpr int kMaxLanes = 8;
 constexpr int kMaxCodedThreads = 8; // the lossy encoders'
 
-constexpr std::size_t kMaxPendingFrames = 1u << 16;
+// Frames given and not yet in the file: the muxer holds the sound back until the pictures of its
+// time come to be interleaved with it, so a still screen keeps them waiting no more than this.
+constexpr std::size_t kMaxPendingFrames = 60;
 // What FFmpeg's own file output buffers at once.
 constexpr int kFileIoBufferBytes = 32768;
 // What the lanes of an export may hold together: two lanes at 1x.
@@ -51,6 +53,11 @@ constexpr std::size_t kEncoderStateBytes = std::size_t{4} << 20;
 // write fails keeps all but the last second.
 constexpr int kClusterMilliseconds = 1000;
 constexpr int kClusterBytes = 1 << 19;
+// The longest a picture is held back from the file while the frames after it repeat it.
+constexpr std::int64_t kLongestHeldFrames = 60;
+// Matroska keeps no rate: a reader measures it from the times of the first pictures, about 40 of
+// them, so the first second has a picture for every frame.
+constexpr std::int64_t kFramesWrittenWhole = 60;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -519,7 +526,10 @@ struct VideoWriter::State {
     std::deque<Pending> pending;
     std::uint64_t nextLane = 0;
     std::vector<std::uint8_t> lastPixels, lastPalette; // the last frame coded
-    PacketPointer lastPicture;                         // its packet, in the stream's time base
+    // The latest picture coded: it is shown until a frame differs from it, so it waits here
+    // until one does (or the file ends) and goes in then.
+    PacketPointer heldPicture;
+    std::int64_t heldFrame = 0; // when it is shown, in frames
     CodecPointer audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
@@ -626,7 +636,14 @@ struct VideoWriter::State {
             if (got < 0) {
                 return fail("cannot encode", got);
             }
+            const std::int64_t frame = packet->pts;
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            if (stream == videoStream) {
+                // To the next frame's time, both rounded as the times are: the track's length
+                // comes out to the millisecond.
+                packet->duration =
+                    av_rescale_q(frame + 1, codec->time_base, stream->time_base) - packet->pts;
+            }
             packet->stream_index = stream->index;
             if (!writePacket(packet.get())) {
                 return false;
@@ -679,8 +696,12 @@ struct VideoWriter::State {
             return fail("cannot add the video track");
         }
         videoStream->time_base = context->time_base;
-        videoStream->avg_frame_rate = context->framerate;
-        videoStream->r_frame_rate = context->framerate;
+        // Matroska would keep the rate as a frame's length in whole nanoseconds, which reads back
+        // as 19001/317; without it, a reader takes the rate from the frames' times.
+        if (videoFormat == VideoFormat::Mp4) {
+            videoStream->avg_frame_rate = context->framerate;
+            videoStream->r_frame_rate = context->framerate;
+        }
         avcodec_parameters_from_context(videoStream->codecpar, context);
         return true;
     }
@@ -724,33 +745,63 @@ struct VideoWriter::State {
         return addVideoStream(lanes.front()->context());
     }
 
-    // The lane's frame, waited for, into the file; its packet is kept for frames that repeat it.
+    // A frame's time in the file's time base: rounded there, so lengths summed give the times.
+    std::int64_t streamTime(std::int64_t frame) const {
+        return av_rescale_q(frame, lanes.front()->context()->time_base, videoStream->time_base);
+    }
+
+    // The held picture into the file, shown until endFrame (Matroska keeps that length only as
+    // the track's, for its last picture).
+    bool writeHeld(std::int64_t endFrame) {
+        AVPacket* held = heldPicture.get();
+        held->pts = held->dts = streamTime(heldFrame);
+        held->duration = streamTime(endFrame) - held->pts;
+        held->stream_index = videoStream->index;
+        const bool written = writePacket(held);
+        heldPicture.reset();
+        return written;
+    }
+
+    // The lane's frame, waited for, held in place of the picture before it, which goes in.
     bool writeLane(VideoLane& lane) {
         std::vector<PacketPointer> packets;
         if (const int coded = lane.wait(packets); coded < 0) {
             return fail("cannot encode", coded);
         }
         for (PacketPointer& coded : packets) {
-            av_packet_rescale_ts(coded.get(), lane.context()->time_base, videoStream->time_base);
-            coded->stream_index = videoStream->index;
-            lastPicture.reset(av_packet_clone(coded.get()));
-            if (!writePacket(coded.get())) {
+            if (heldPicture != nullptr && !writeHeld(coded->pts)) {
                 return false;
             }
+            heldFrame = coded->pts; // in frames, the lane's time base
+            heldPicture = std::move(coded);
         }
         return true;
     }
 
-    // The bytes of the frame before, again: a key frame alone codes the same picture the same.
+    // A frame the same as the one before lengthens the held picture. A still screen gets the
+    // picture's bytes again each second, so the file never holds a picture back for long: the
+    // sound waits for it to be interleaved, and a recording cut short loses it.
     bool writeRepeat(std::int64_t pts) {
-        if (lastPicture == nullptr) {
+        if (heldPicture == nullptr) {
             return fail("cannot encode: a repeat with no frame before it");
         }
-        PacketPointer again(av_packet_clone(lastPicture.get()));
-        const AVRational codecBase = lanes.front()->context()->time_base;
-        again->pts = again->dts = av_rescale_q(pts, codecBase, videoStream->time_base);
-        again->duration = av_rescale_q(1, codecBase, videoStream->time_base);
-        return writePacket(again.get());
+        const std::int64_t longest = pts < kFramesWrittenWhole ? 1 : kLongestHeldFrames;
+        return pts - heldFrame < longest || writeHeldAgainAt(pts);
+    }
+
+    // The held picture into the file, and its bytes held again from frame pts: every picture
+    // is a key frame, coded by its bytes alone.
+    bool writeHeldAgainAt(std::int64_t pts) {
+        PacketPointer again(av_packet_clone(heldPicture.get()));
+        if (again == nullptr) {
+            return fail("cannot encode: out of memory");
+        }
+        if (!writeHeld(pts)) {
+            return false;
+        }
+        heldPicture = std::move(again);
+        heldFrame = pts;
+        return true;
     }
 
     // The oldest frame not yet in the file.
@@ -790,14 +841,19 @@ struct VideoWriter::State {
         return true;
     }
 
-    // Every frame not yet in the file, oldest first.
+    // Every frame not yet in the file, oldest first. Matroska keeps a time for each picture and
+    // no length, so the last frame has a picture of its own: the file shows when it ends.
     bool writeLanes() {
         while (!pending.empty()) {
             if (!writeOldest()) {
                 return false;
             }
         }
-        return true;
+        if (heldPicture == nullptr) {
+            return true;
+        }
+        const auto end = static_cast<std::int64_t>(frames);
+        return (heldFrame == end - 1 || writeHeldAgainAt(end - 1)) && writeHeld(end);
     }
 
     // The one encoder of a lossy format, with the settings pixel art wants of it.
