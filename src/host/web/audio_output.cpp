@@ -18,7 +18,7 @@ EM_JS(void, jsAudioDiscard, (), { Module.page.audio.discard(); });
 EM_JS(int, jsAudioQueuedFrames, (), { return Module.page.audio.queuedFrames(); });
 EM_JS(int, jsAudioOutputLatencyFrames, (), { return Module.page.audio.outputLatencyFrames(); });
 EM_JS(double, jsAudioPlayedFrames, (), { return Module.page.audio.playedFrames(); });
-EM_JS(void, jsAudioPause, (int paused), { Module.page.audio.pause(paused != = 0); });
+EM_JS(void, jsAudioPause, (int paused), { Module.page.audio.pause(paused != 0); });
 
 namespace {
 

@@ -196,6 +196,7 @@ void hostIdle() {
     framePassed = true;
     if (timerSynchronised()) {
         raiseInterrupt(kTimerVector);
+        pageTicked();
     }
 }
 

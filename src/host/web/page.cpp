@@ -23,6 +23,7 @@ EM_JS(int, jsCloseRequested, (), { return Module.page.closeRequested() ? 1 : 0; 
 EM_JS(void, jsPresent, (const void* pixels, int firstRow, int rowCount),
       { Module.page.present(HEAPU8, pixels, firstRow, rowCount); });
 EM_JS(void, jsSongChanged, (const char* title), { Module.page.songChanged(UTF8ToString(title)); });
+EM_JS(void, jsTicked, (), { Module.page.ticked(); });
 EM_JS(void, jsConfigMayHaveChanged, (), { Module.page.configMayHaveChanged(); });
 
 namespace {
@@ -61,6 +62,10 @@ void pagePresent(const std::uint32_t* pixels, int firstRow, int rowCount) {
 
 void pageSongChanged(const std::string& title) {
     jsSongChanged(title.c_str());
+}
+
+void pageTicked() {
+    jsTicked();
 }
 
 void pageConfigMayHaveChanged() {

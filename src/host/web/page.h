@@ -38,6 +38,8 @@ bool pageCloseRequested();
 void pagePresent(const std::uint32_t* pixels, int firstRow, int rowCount);
 // The song the media session names ("" for none).
 void pageSongChanged(const std::string& title);
+// A frame tick was raised (the page counts them, for whoever measures the run).
+void pageTicked();
 // The program may have written its configuration file: the page keeps it.
 void pageConfigMayHaveChanged();
 // Sleeps until the page has had the given milliseconds (the program's only way to wait).

@@ -237,6 +237,7 @@
             new MediaMetadata({title, artist: 'Kaldora', album: 'Vortelix'});
       },
       configMayHaveChanged: () => keepConfig(current),
+      ticked: () => { ++current.ticks; },
       audio,
     };
   }
@@ -254,21 +255,31 @@
     return bytes;
   }
 
-  function keepConfig(current) {
-    const folder = current.folder;
+  // The file as the program left it, whatever mode it gave it; null when there is none.
+  function readConfig(current) {
     const FS = current.module.FS;
-    let names = [];
-    try {
-      names = FS.readdir(folder);
-    } catch (error) {
-      return;
-    }
-    const name = names.find((entry) => entry.toUpperCase() === kConfigName);
+    const name = FS.readdir(current.folder).find((entry) => entry.toUpperCase() === kConfigName);
     if (!name) {
+      return null;
+    }
+    const ignored = FS.ignorePermissions;
+    FS.ignorePermissions = true;
+    try {
+      return FS.readFile(`${current.folder}/${name}`);
+    } finally {
+      FS.ignorePermissions = ignored;
+    }
+  }
+
+  function keepConfig(current) {
+    let bytes = null;
+    try {
+      bytes = readConfig(current);
+    } catch (error) {
+      console.warn(`the configuration file could not be read: ${error}`);
       return;
     }
-    const bytes = FS.readFile(`${folder}/${name}`);
-    if (bytes.length !== kConfigBytes) {
+    if (bytes === null || bytes.length !== kConfigBytes) {
       return;
     }
     localStorage.setItem(kConfigKey,
@@ -303,7 +314,8 @@
     factory = null;
     const name = disk.name.replace(/[^A-Za-z0-9._ -]/g, '_') || 'disk';
     const folder = `${kDiskRoot}/${name}`;
-    const current = {module, folder, closing: false, lines: [], events: [], then: null};
+    const current =
+        {module, folder, closing: false, lines: [], events: [], then: null, ticks: 0};
     module.page = pageFor(current);
     run = current;
     module.FS.mkdir(kDiskRoot);
@@ -607,6 +619,15 @@
     state = 'waiting';
     say('Click or press a key to start.', false);
   }
+
+  // What a test or a measurement reads of the page.
+  window.vortelixPage = {
+    state: () => state,
+    ticks: () => (run ? run.ticks : 0),
+    audioState: () => (audio.context ? audio.context.state : 'none'),
+    audioRate: () => (audio.context ? audio.context.sampleRate : 0),
+    playedFrames: () => audio.playedFrames(),
+  };
 
   load().catch((error) => {
     state = 'ended';
