@@ -344,6 +344,9 @@
     keepConfig(current);
     run = null;
     audio.close();
+    if ('mediaSession' in navigator) {
+      navigator.mediaSession.metadata = null;
+    }
     if (current.then) {
       current.then();
       return;
@@ -627,6 +630,8 @@
     audioState: () => (audio.context ? audio.context.state : 'none'),
     audioRate: () => (audio.context ? audio.context.sampleRate : 0),
     playedFrames: () => audio.playedFrames(),
+    // Plays a disk given as an object of file names and their bytes, as Open a disk does.
+    play: (name, files) => playDisk({name, files: new Map(Object.entries(files))}),
   };
 
   load().catch((error) => {
