@@ -272,6 +272,9 @@
   }
 
   function keepConfig(current) {
+    if (current.configForgotten) {
+      return; // the run ends so that the dialog asks again
+    }
     let bytes = null;
     try {
       bytes = readConfig(current);
@@ -315,7 +318,8 @@
     const name = disk.name.replace(/[^A-Za-z0-9._ -]/g, '_') || 'disk';
     const folder = `${kDiskRoot}/${name}`;
     const current =
-        {module, folder, closing: false, lines: [], events: [], then: null, ticks: 0};
+        {module, folder, closing: false, configForgotten: false, lines: [], events: [], then: null,
+         ticks: 0};
     module.page = pageFor(current);
     run = current;
     module.FS.mkdir(kDiskRoot);
@@ -402,6 +406,9 @@
   }
 
   function gesture() {
+    if (audio.context && audio.context.state === 'suspended') {
+      audio.context.resume().catch(() => {}); // a browser that held the sound back till now
+    }
     if (state === 'waiting') {
       whenFactory(start);
       return true;
@@ -504,6 +511,9 @@
     event.preventDefault();
     event.target.blur();
     localStorage.removeItem(kConfigKey);
+    if (run) {
+      run.configForgotten = true;
+    }
     if (state !== 'loading') {
       playDisk(disk);
     }
