@@ -46,6 +46,7 @@
   let state = 'loading'; // loading, waiting (for the first gesture), running, holding, ended
   let paused = false;
   const heldByPage = new Set(); // keys whose release the program is not sent
+  const down = new Set();       // keys the program was sent a press of and no release yet
 
   function say(text, offerAgain) {
     noticeText.textContent = text;
@@ -447,6 +448,7 @@
       paused = !paused;
     }
     heldByPage.delete(event.code);
+    down.add(event.code);
     const character = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
     queue({kind: kKeyDown, code: event.code, character, repeat: event.repeat});
   });
@@ -456,7 +458,16 @@
       event.preventDefault();
       return;
     }
+    down.delete(event.code);
     queue({kind: kKeyUp, code: event.code});
+  });
+
+  // A key let go while the page had no focus sends no release: the program gets it at once.
+  window.addEventListener('blur', () => {
+    for (const code of down) {
+      queue({kind: kKeyUp, code});
+    }
+    down.clear();
   });
 
   stage.addEventListener('pointerdown', (event) => {
@@ -553,10 +564,12 @@
     const files = new Map();
     let name = 'disk';
     for (const file of list) {
-      const parts = file.webkitRelativePath.split('/');
-      if (parts.length === 2) { // the folder's own files, not those of folders inside it
-        name = parts[0];
-        files.set(parts[1], new Uint8Array(await file.arrayBuffer()));
+      // The folder's own files, not those of folders inside it; a browser that gives no paths
+      // gives the folder's files alone.
+      const parts = (file.webkitRelativePath || file.name).split('/');
+      if (parts.length <= 2) {
+        name = parts.length === 2 ? parts[0] : name;
+        files.set(parts[parts.length - 1], new Uint8Array(await file.arrayBuffer()));
       }
     }
     return {name, files};
@@ -600,10 +613,11 @@
     }
   });
   folderInput.addEventListener('change', () => {
-    if (folderInput.files.length > 0) {
-      opened(readFileList(folderInput.files));
-    }
+    const list = [...folderInput.files]; // taken before the input is emptied for the next pick
     folderInput.value = '';
+    if (list.length > 0) {
+      opened(readFileList(list));
+    }
   });
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
