@@ -302,6 +302,13 @@
         }
       },
       onExit: (status) => ended(status),
+      // A fault the program cannot catch in wasm (a division by zero has no trap here).
+      onAbort: (what) => {
+        if (run) {
+          run.lines.push(`The program stopped: ${what}`);
+        }
+        ended(1);
+      },
     });
     layOut();
   }
