@@ -291,25 +291,33 @@
   }
 
   // ---- Runs.
+  // Each instance answers for its own run alone: the one made ahead for the next run is idle.
   async function newFactory() {
-    factory = await createVortelix({
+    let instance = null;
+    const ours = () => run !== null && run.module === instance;
+    instance = await createVortelix({
       wasmBinary,
       print: (line) => console.log(line),
       printErr: (line) => {
         console.warn(line);
-        if (run) {
+        if (ours()) {
           run.lines.push(line);
         }
       },
-      onExit: (status) => ended(status),
+      onExit: (status) => {
+        if (ours()) {
+          ended(status);
+        }
+      },
       // A fault the program cannot catch in wasm (a division by zero has no trap here).
       onAbort: (what) => {
-        if (run) {
+        if (ours()) {
           run.lines.push(`The program stopped: ${what}`);
+          ended(1);
         }
-        ended(1);
       },
     });
+    factory = instance;
     layOut();
   }
 
