@@ -41,6 +41,7 @@
 
   let wasmBinary = null;
   let factory = null; // an instance not yet run, whose exports also place the canvas
+  let factoryMade = null; // the promise of the one being made
   let disk = null;    // {name, files: Map of name to bytes}
   let run = null;     // the run going on: {module, closing, lines, then}
   let state = 'loading'; // loading, waiting (for the first gesture), running, holding, ended
@@ -351,7 +352,7 @@
     if (config) {
       module.FS.writeFile(`${folder}/${kConfigName}`, config);
     }
-    newFactory(); // the next run's, and the canvas's place meanwhile
+    factoryMade = newFactory(); // the next run's, and the canvas's place meanwhile
     canvas.focus();
     module.callMain([folder]);
   }
@@ -394,17 +395,9 @@
     }
   }
 
+  // Does next once the instance made ahead is there.
   function whenFactory(next) {
-    if (factory) {
-      next();
-    } else {
-      const wait = setInterval(() => {
-        if (factory) {
-          clearInterval(wait);
-          next();
-        }
-      }, 50);
-    }
+    factoryMade.then(next);
   }
 
   function playDisk(newDisk) {
@@ -655,7 +648,8 @@
       throw new Error(`vortelix.wasm: ${response.status} ${response.statusText}`);
     }
     wasmBinary = new Uint8Array(await response.arrayBuffer());
-    await newFactory();
+    factoryMade = newFactory();
+    await factoryMade;
     const wanted = new URLSearchParams(location.search).get('disk');
     disk = await fetchDisk(wanted || 'disk/');
     state = 'waiting';
