@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/sdl/text/text_console.h"
+#include "host/shared/text_console.h"
 
 namespace {
 

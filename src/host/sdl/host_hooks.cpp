@@ -8,7 +8,7 @@
 #include "host/sdl/capture/recording.h"
 #include "host/sdl/input/events.h"
 #include "host/sdl/mpris.h"
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/sdl/run/readable_wait.h"
 #include "host/sdl/run/sdl_setup.h"
 #include "host/sdl/song_playing.h"

@@ -10,7 +10,7 @@
 
 #include "host/sdl/input/events.h"
 #include "host/sdl/run/close_request.h"
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/sdl/video/window.h"
 #include "sound/now_playing.h"
 

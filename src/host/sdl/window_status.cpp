@@ -4,7 +4,7 @@
 
 #include "host/sdl/capture/recording.h"
 #include "host/sdl/mpris.h"
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/sdl/song_playing.h"
 #include "host/sdl/video/window.h"
 

@@ -20,6 +20,11 @@ void KeyPacer::send(const ScanBytes& bytes) {
     deliverNow(bytes);
 }
 
+void KeyPacer::tap(std::uint8_t makeCode) {
+    send(ScanBytes{{makeCode}, 1});
+    send(ScanBytes{{static_cast<std::uint8_t>(makeCode | kScanBreakBit)}, 1});
+}
+
 void KeyPacer::framePassed() {
     makeThisFrame_ = false;
     while (!held_.empty() && !makeThisFrame_) {

@@ -17,6 +17,9 @@ class KeyPacer {
     // One key's bytes (a make or break code, with its prefix): delivered now, or held behind a
     // make code delivered within this frame.
     void send(const ScanBytes& bytes);
+    // A key of the main block (no 0xE0 prefix) pressed and released at once, as a click on a
+    // song button sends its F key.
+    void tap(std::uint8_t makeCode);
     // A frame has passed with the program looking at what was delivered: held bytes go, up to
     // and including the next make code.
     void framePassed();

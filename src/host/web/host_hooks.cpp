@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/shared/display_clock.h"
 #include "host/web/audio_output.h"
 #include "host/web/input.h"

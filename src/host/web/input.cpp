@@ -1,14 +1,15 @@
 #include "host/web/input.h"
 
+#include <optional>
 #include <string>
 
-#include "host/sdl/run/pause.h"
 #include "host/shared/key_pacing.h"
+#include "host/shared/pause.h"
 #include "host/shared/scan_codes.h"
+#include "host/shared/song_buttons.h"
 #include "host/shared/viewport.h"
 #include "host/web/audio_output.h"
 #include "host/web/media_session.h"
-#include "pc/adapter.h"
 #include "pc/keyboard_controller.h"
 
 namespace {
@@ -26,16 +27,10 @@ void togglePause() {
 
 // The screen pixel under a point of the stage, through the fit that placed the canvas there.
 void pointerPressed(const PageEvent& event) {
-    const ViewportRect rect = fitScreen(event.width, event.height);
-    if (rect.width <= 0 || rect.height <= 0 || event.x < rect.x || event.y < rect.y ||
-        event.x >= rect.x + rect.width || event.y >= rect.y + rect.height) {
-        return;
+    if (const std::optional<ScreenPoint> point =
+            screenPixelAt(event.x, event.y, event.width, event.height)) {
+        inputScreenPressed(point->x, point->y);
     }
-    const int x =
-        static_cast<int>(static_cast<long long>(event.x - rect.x) * kScreenWidth / rect.width);
-    const int y =
-        static_cast<int>(static_cast<long long>(event.y - rect.y) * kScreenHeight / rect.height);
-    inputScreenPressed(x, y);
 }
 
 void handle(const PageEvent& event) {
@@ -84,9 +79,10 @@ void inputSendKey(const char* code) {
     keyPacer().send(scanCodeBytesForCode(code, false));
 }
 
-// The song buttons' hit test (host/shared/song_buttons) answers which song's button is at the
-// pixel; until it is linked here, a press on the screen chooses nothing.
+// A click or a tap on a song button the screen shows: its F key pressed and released, paced as
+// the keyboard's keys are.
 void inputScreenPressed(int x, int y) {
-    static_cast<void>(x);
-    static_cast<void>(y);
+    if (const std::optional<std::uint8_t> key = songKeyClickedAt(x, y)) {
+        keyPacer().tap(*key);
+    }
 }

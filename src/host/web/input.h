@@ -10,5 +10,5 @@ void inputDrain();
 void inputFramePassed();
 // Sends the make and break code of the key at this browser code.
 void inputSendKey(const char* code);
-// A press on the screen at this pixel (0..639, 0..479): the song buttons' hit test takes it.
+// A press on the screen at this pixel (0..639, 0..479): a song button there sends its F key.
 void inputScreenPressed(int x, int y);

@@ -9,7 +9,7 @@
 #include "host/sdl/audio/audio_sink.h"
 #include "host/sdl/audio/pulse_output.h"
 #include "host/sdl/audio/sdl_audio_sink.h"
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/shared/display_clock.h"
 #include "pc/host_hooks.h"
 

@@ -83,8 +83,7 @@ void pressSongButton(const PointerPress& press) {
         return;
     }
     if (const std::optional<std::uint8_t> key = songKeyClickedAt(point->x, point->y)) {
-        keyPacer().send(ScanBytes{{*key}, 1});
-        keyPacer().send(ScanBytes{{static_cast<std::uint8_t>(*key | kScanBreakBit)}, 1});
+        keyPacer().tap(*key);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "host/capture/screen_image.h"
 #include "host/sdl/capture/recording.h"
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 #include "host/shared/capture_folder.h"
 
 namespace {

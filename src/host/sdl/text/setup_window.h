@@ -1,7 +1,7 @@
 #pragma once
 // The setup dialog in the window's 80x25 text mode, for a program without a terminal: the same
 // screen as on the terminal, drawn in text-mode cells, answered with the window's keys.
-#include "host/sdl/text/text_console.h"
+#include "host/shared/text_console.h"
 #include "sound/setup_dialog.h"
 
 // Puts the dialog's screen (setupLayOut) in the console's cells; the cursor shows at the entry

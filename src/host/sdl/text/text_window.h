@@ -4,7 +4,7 @@
 // as they did on the PC's screen, and the last one stays until a key is pressed.
 #include <SDL.h>
 
-#include "host/sdl/text/text_console.h"
+#include "host/shared/text_console.h"
 
 // Decides once, before the program runs, whether the console is the window: it is when standard
 // input or standard output is not a terminal. Later calls change nothing.

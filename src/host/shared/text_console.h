@@ -1,7 +1,7 @@
 #pragma once
-// The console as the window shows it when there is no terminal: an 80x25 screen of text-mode
-// cells that the console's output is typed onto as DOS typed it, the setup dialog drawn over it,
-// and the text page put on it at exit.
+// The console as a window or a page shows it when there is no terminal: an 80x25 screen of
+// text-mode cells that the console's output is typed onto as DOS typed it, the setup dialog drawn
+// over it, and the text page put on it at exit.
 #include <array>
 #include <cstdint>
 

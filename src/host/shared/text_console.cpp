@@ -1,4 +1,4 @@
-#include "host/sdl/text/text_console.h"
+#include "host/shared/text_console.h"
 
 #include <algorithm>
 

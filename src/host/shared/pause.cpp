@@ -1,4 +1,4 @@
-#include "host/sdl/run/pause.h"
+#include "host/shared/pause.h"
 
 #include <atomic>
 
