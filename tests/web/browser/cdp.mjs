@@ -387,6 +387,9 @@ class Page {
         });
     }
 
+    // Runs source in every document the page loads from now on, before the page's own scripts.
+    addInitScript(source) { return this.send("Page.addScriptToEvaluateOnNewDocument", {source}); }
+
     // Navigates and resolves once the page's load event has fired.
     async navigate(url, timeoutMs = 20000) {
         const loaded = this.waitForEvent("Page.loadEventFired", timeoutMs);

@@ -91,9 +91,6 @@ export function pageErrors(page) {
     return page.errors.filter((error) => !/favicon\.ico/.test(error));
 }
 
-// The text the page shows outside the canvas.
-export function pageText(page) { return page.evaluate("document.body.innerText"); }
-
 // Starts the program the way a visitor does: the page asks for a click or a key first.
 export async function startWithGesture(page, how = "click") {
     await page.waitFor("/click or press a key/i.test(document.body.innerText)",

@@ -14,7 +14,6 @@ import {
     nativeConfig,
     nativeSnaps,
     pageErrors,
-    pageText,
     sleep,
     startWithGesture,
     storedConfig,
@@ -43,6 +42,7 @@ async function canvasColours() {
 }
 
 async function visit() {
+    await browser?.close();
     browser = await launch({userDataDir : profile});
     page = await browser.newPage();
     await page.navigate(`${server.url}/`);
@@ -62,7 +62,8 @@ after(async () => {
 
 test("first visit: the page loads without errors and waits for a gesture", async () => {
     await visit();
-    assert.match(await pageText(page), /click or press a key/i);
+    await page.waitFor("/click or press a key/i.test(document.body.innerText)",
+                       {what : 'the page saying "click or press a key"'});
     await sleep(500);
     assert.deepEqual(pageErrors(page), []);
     assert.equal(await storedConfig(page), null, "a fresh profile already holds a config");
@@ -94,8 +95,6 @@ test("first visit: the setup dialog shows on the canvas and is answered by keys"
     assert.deepEqual([...stored.bytes ], [...config ],
                      "the stored config is not the VORTELIX.CFG the native program writes");
     assert.deepEqual(pageErrors(page), []);
-    await browser.close();
-    browser = null;
 });
 
 test("second visit: the config is kept and the intro runs without the dialog", async () => {

@@ -97,9 +97,11 @@ after(async () => {
     pulse?.close();
 });
 
-function assertMusic(samples, what) {
+function assertMusic(samples, what, t) {
     assert.ok(samples.length > 44100, `${what}: only ${samples.length} samples were recorded`);
     const {rms, peak} = level(samples);
+    t.diagnostic(`${what}: level ${rms.toFixed(4)} (native ${nativeRms.toFixed(4)}), ` +
+                 `peak ${peak.toFixed(3)}`);
     const distinct = new Set(samples).size;
     assert.ok(distinct > 1000, `${what}: ${distinct} distinct sample values, no music`);
     // Within 6 dB of the native mix of the same tune: neither a whisper nor noise at full scale.
@@ -108,13 +110,13 @@ function assertMusic(samples, what) {
     assert.ok(peak < 1, `${what}: the signal clips`);
 }
 
-test("the music is heard: Chromium's output carries the start-up tune", async () => {
+test("the music is heard: Chromium's output carries the start-up tune", async (t) => {
     // The intro raises the volume over its first 129 frames.
     await sleep(3000);
-    assertMusic(await pulse.record(3000), "the start-up tune");
+    assertMusic(await pulse.record(3000), "the start-up tune", t);
 });
 
-test("a hidden page keeps ticking on the audio clock", async () => {
+test("a hidden page keeps ticking on the audio clock", async (t) => {
     let before = [];
     const deadline = Date.now() + 40000;
     while (!(before.length === 1 && before[0] >= kFirstLine[0] && before[0] <= kFirstLine[1])) {
@@ -136,6 +138,7 @@ test("a hidden page keeps ticking on the audio clock", async () => {
     assert.ok(
         passed >= 0.5 * shownAfter * kFrameHz,
         `${passed} ticks at least in ${shownAfter.toFixed(1)} s hidden: the page stood still`);
-    assertMusic(heard, "while hidden");
+    t.diagnostic(`${passed} ticks at least in ${shownAfter.toFixed(1)} s hidden`);
+    assertMusic(heard, "while hidden", t);
     assert.deepEqual(pageErrors(page), []);
 });
