@@ -1,9 +1,11 @@
 #include "host/shared/scan_codes.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -161,11 +163,11 @@ TEST(ScanCodes, GreyKeysEndOnTheCodeOfTheKeypadKeyInTheirPlace) {
 // The table is the one place keys are mapped: each SDL key once, each PC key once (but for the
 // one ISO position SDL names twice), every make code a make code.
 TEST(ScanCodes, TableMapsEachPositionOnce) {
-    std::set<SDL_Scancode> keys;
+    std::set<int> keys;
     std::map<std::pair<std::uint8_t, bool>, int> uses;
     for (const ScanCodeEntry& entry : scanCodeTable()) {
-        SCOPED_TRACE(SDL_GetScancodeName(entry.key));
-        EXPECT_TRUE(keys.insert(entry.key).second);
+        SCOPED_TRACE(SDL_GetScancodeName(static_cast<SDL_Scancode>(entry.usage)));
+        EXPECT_TRUE(keys.insert(entry.usage).second);
         EXPECT_GE(entry.makeCode, 0x01);
         EXPECT_LE(entry.makeCode, 0x7F);
         ++uses[{entry.makeCode, entry.extended}];
@@ -174,6 +176,66 @@ TEST(ScanCodes, TableMapsEachPositionOnce) {
         const int expected = (code == std::pair<std::uint8_t, bool>{0x2B, false}) ? 2 : 1;
         EXPECT_EQ(count, expected)
             << "code " << static_cast<int>(code.first) << " extended " << code.second;
+    }
+}
+
+// A browser names positions by KeyboardEvent.code: the program's keys and the ones whose names
+// are easy to get wrong.
+TEST(ScanCodes, BrowserCodesSendTheBytesOfTheirPosition) {
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"Escape", {0x01}},
+        {"F1", {0x3B}},
+        {"F10", {0x44}},
+        {"F11", {0x57}},
+        {"F12", {0x58}},
+        {"NumpadAdd", {0x4E}},
+        {"NumpadSubtract", {0x4A}},
+        {"PageUp", {0xE0, 0x49}},
+        {"PageDown", {0xE0, 0x51}},
+        {"ArrowLeft", {0xE0, 0x4B}},
+        {"ArrowRight", {0xE0, 0x4D}},
+        {"ArrowUp", {0xE0, 0x48}},
+        {"ArrowDown", {0xE0, 0x50}},
+        {"Enter", {0x1C}},
+        {"NumpadEnter", {0xE0, 0x1C}},
+        {"KeyA", {0x1E}},
+        {"Digit0", {0x0B}},
+        {"Backquote", {0x29}},
+        {"Quote", {0x28}},
+        {"Equal", {0x0D}},
+        {"Backslash", {0x2B}},
+        {"IntlBackslash", {0x56}},
+        {"ShiftRight", {0x36}},
+        {"AltRight", {0xE0, 0x38}},
+        {"MetaLeft", {0xE0, 0x5B}},
+        {"ContextMenu", {0xE0, 0x5D}},
+        {"NumpadDecimal", {0x53}},
+        {"Numpad0", {0x52}},
+    };
+    for (const auto& [code, make] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(asVector(scanCodeBytesForCode(code, true)), make);
+        std::vector<std::uint8_t> release = make;
+        release.back() |= kScanBreakBit;
+        EXPECT_EQ(asVector(scanCodeBytesForCode(code, false)), release);
+    }
+    for (const char* unknown : {"", "Fn", "keya", "Pause", "F13", "Escape "}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(scanCodeBytesForCode(unknown, true).count, 0u);
+    }
+}
+
+// Each browser code names one row, and sends what that row's HID usage sends.
+TEST(ScanCodes, BrowserCodeAndUsageOfARowAgree) {
+    std::set<std::string> codes;
+    for (const ScanCodeEntry& entry : scanCodeTable()) {
+        if (entry.code == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(entry.code);
+        EXPECT_TRUE(codes.insert(entry.code).second);
+        EXPECT_EQ(asVector(scanCodeBytesForCode(entry.code, true)),
+                  asVector(scanCodeBytes(entry.usage, true)));
     }
 }
 

@@ -41,7 +41,7 @@ bool takeHostKey(const SDL_KeyboardEvent& key) {
 }
 
 void deliver(SDL_Scancode key, bool pressed) {
-    keyPacer().send(scanCodeBytes(key, pressed));
+    keyPacer().send(scanCodeBytes(static_cast<int>(key), pressed)); // SDL numbers keys by HID usage
 }
 
 void handleKey(const SDL_KeyboardEvent& key) {
