@@ -162,6 +162,8 @@ try {
         await page.waitFor("!document.querySelector('audio').paused && " +
                                "document.querySelector('audio').currentTime > 0",
                            {what : "the <audio> element playing"});
+        // Past the decoding of the file and the start of the stream.
+        await sleep(3000);
         results.floor = await cpuRounds(floorBrowser);
     } finally {
         await floorBrowser.close();

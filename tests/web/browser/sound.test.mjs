@@ -125,9 +125,15 @@ test("a hidden page keeps ticking on the audio clock", async (t) => {
         before = await stripTicks();
     }
     const hiddenAt = Date.now();
+    const ticksAt = await page.evaluate("window.vortelixPage.ticks()");
     await page.setHidden(true);
     assert.equal(await page.evaluate("document.hidden"), true, "the page did not become hidden");
     const heard = await pulse.record(kHiddenMs);
+    // The page's own count, read while still hidden: the ticks keep the frame rate's pace.
+    const hiddenFor = (Date.now() - hiddenAt) / 1000;
+    const counted = await page.evaluate("window.vortelixPage.ticks()") - ticksAt;
+    assert.ok(counted >= 0.8 * hiddenFor * kFrameHz && counted <= 1.1 * hiddenFor * kFrameHz,
+              `the page counted ${counted} ticks in ${hiddenFor.toFixed(2)} s hidden`);
     await page.setHidden(false);
     await sleep(100);
     const shownAfter = (Date.now() - hiddenAt) / 1000;
@@ -138,7 +144,8 @@ test("a hidden page keeps ticking on the audio clock", async (t) => {
     assert.ok(
         passed >= 0.5 * shownAfter * kFrameHz,
         `${passed} ticks at least in ${shownAfter.toFixed(1)} s hidden: the page stood still`);
-    t.diagnostic(`${passed} ticks at least in ${shownAfter.toFixed(1)} s hidden`);
+    t.diagnostic(`${passed} ticks at least by the strip in ${shownAfter.toFixed(1)} s ` +
+                 `hidden; the page counted ${counted} in ${hiddenFor.toFixed(2)} s`);
     assertMusic(heard, "while hidden", t);
     assert.deepEqual(pageErrors(page), []);
 });
