@@ -8,6 +8,8 @@ import {createServer} from "node:http";
 import {tmpdir} from "node:os";
 import {extname, join, normalize, resolve, sep} from "node:path";
 
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
 // Where the web build is: VORTELIX_WEB_BUILD, else build/web of this checkout.
 export function webBuildDir() {
     const here = new URL(".", import.meta.url).pathname;
@@ -274,8 +276,11 @@ class Browser {
             await this.exited;
             clearTimeout(timer);
         }
-        // Helpers left behind by a browser that crashed go with its group.
+        // Helpers left behind by a browser that crashed go with its group, and are waited for.
         this.killGroup();
+        for (let i = 0; i < 100 && processGroupPids(this.pid).length > 0; ++i) {
+            await sleep(20);
+        }
         running.delete(this);
         if (this.ownsProfile) {
             rmSync(this.profile, {recursive : true, force : true});
@@ -329,8 +334,6 @@ function keyDescription(code) {
     throw new Error(`no key description for code ${code}`);
 }
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
 class Page {
     constructor(browser, targetId, sessionId) {
         this.browser = browser;
@@ -377,13 +380,19 @@ class Page {
 
     waitForEvent(method, timeoutMs = 10000) {
         return new Promise((resolveWait, reject) => {
-            const waiter = {method, resolve : resolveWait};
-            this.eventWaiters.add(waiter);
-            setTimeout(() => {
+            const timer = setTimeout(() => {
                 if (this.eventWaiters.delete(waiter)) {
                     reject(new Error(`no ${method} within ${timeoutMs} ms`));
                 }
             }, timeoutMs);
+            const waiter = {
+                method,
+                resolve : (params) => {
+                    clearTimeout(timer);
+                    resolveWait(params);
+                },
+            };
+            this.eventWaiters.add(waiter);
         });
     }
 
@@ -446,7 +455,7 @@ class Page {
             windowsVirtualKeyCode : vk,
             nativeVirtualKeyCode : vk,
             text : type === "down" ? text : undefined,
-            location : numpad ? 3 : 0,
+            isKeypad : numpad === true,
         });
     }
 
