@@ -41,11 +41,13 @@
 
   let wasmBinary = null;
   let factory = null; // an instance not yet run, whose exports also place the canvas
+  let factoryMade = null; // the promise of the one being made
   let disk = null;    // {name, files: Map of name to bytes}
   let run = null;     // the run going on: {module, closing, lines, then}
   let state = 'loading'; // loading, waiting (for the first gesture), running, holding, ended
   let paused = false;
   const heldByPage = new Set(); // keys whose release the program is not sent
+  const down = new Set();       // keys the program was sent a press of and no release yet
 
   function say(text, offerAgain) {
     noticeText.textContent = text;
@@ -272,6 +274,9 @@
   }
 
   function keepConfig(current) {
+    if (current.configForgotten) {
+      return; // the run ends so that the dialog asks again
+    }
     let bytes = null;
     try {
       bytes = readConfig(current);
@@ -287,18 +292,33 @@
   }
 
   // ---- Runs.
+  // Each instance answers for its own run alone: the one made ahead for the next run is idle.
   async function newFactory() {
-    factory = await createVortelix({
+    let instance = null;
+    const ours = () => run !== null && run.module === instance;
+    instance = await createVortelix({
       wasmBinary,
       print: (line) => console.log(line),
       printErr: (line) => {
         console.warn(line);
-        if (run) {
+        if (ours()) {
           run.lines.push(line);
         }
       },
-      onExit: (status) => ended(status),
+      onExit: (status) => {
+        if (ours()) {
+          ended(status);
+        }
+      },
+      // A fault the program cannot catch in wasm (a division by zero has no trap here).
+      onAbort: (what) => {
+        if (ours()) {
+          run.lines.push(`The program stopped: ${what}`);
+          ended(1);
+        }
+      },
     });
+    factory = instance;
     layOut();
   }
 
@@ -315,7 +335,8 @@
     const name = disk.name.replace(/[^A-Za-z0-9._ -]/g, '_') || 'disk';
     const folder = `${kDiskRoot}/${name}`;
     const current =
-        {module, folder, closing: false, lines: [], events: [], then: null, ticks: 0};
+        {module, folder, closing: false, configForgotten: false, lines: [], events: [], then: null,
+         ticks: 0};
     module.page = pageFor(current);
     run = current;
     module.FS.mkdir(kDiskRoot);
@@ -331,7 +352,7 @@
     if (config) {
       module.FS.writeFile(`${folder}/${kConfigName}`, config);
     }
-    newFactory(); // the next run's, and the canvas's place meanwhile
+    factoryMade = newFactory(); // the next run's, and the canvas's place meanwhile
     canvas.focus();
     module.callMain([folder]);
   }
@@ -344,6 +365,9 @@
     keepConfig(current);
     run = null;
     audio.close();
+    if ('mediaSession' in navigator) {
+      navigator.mediaSession.metadata = null;
+    }
     if (current.then) {
       current.then();
       return;
@@ -371,17 +395,9 @@
     }
   }
 
+  // Does next once the instance made ahead is there.
   function whenFactory(next) {
-    if (factory) {
-      next();
-    } else {
-      const wait = setInterval(() => {
-        if (factory) {
-          clearInterval(wait);
-          next();
-        }
-      }, 50);
-    }
+    factoryMade.then(next);
   }
 
   function playDisk(newDisk) {
@@ -399,6 +415,9 @@
   }
 
   function gesture() {
+    if (audio.context && audio.context.state === 'suspended') {
+      audio.context.resume().catch(() => {}); // a browser that held the sound back till now
+    }
     if (state === 'waiting') {
       whenFactory(start);
       return true;
@@ -437,6 +456,7 @@
       paused = !paused;
     }
     heldByPage.delete(event.code);
+    down.add(event.code);
     const character = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
     queue({kind: kKeyDown, code: event.code, character, repeat: event.repeat});
   });
@@ -446,7 +466,16 @@
       event.preventDefault();
       return;
     }
+    down.delete(event.code);
     queue({kind: kKeyUp, code: event.code});
+  });
+
+  // A key let go while the page had no focus sends no release: the program gets it at once.
+  window.addEventListener('blur', () => {
+    for (const code of down) {
+      queue({kind: kKeyUp, code});
+    }
+    down.clear();
   });
 
   stage.addEventListener('pointerdown', (event) => {
@@ -501,6 +530,9 @@
     event.preventDefault();
     event.target.blur();
     localStorage.removeItem(kConfigKey);
+    if (run) {
+      run.configForgotten = true;
+    }
     if (state !== 'loading') {
       playDisk(disk);
     }
@@ -540,10 +572,12 @@
     const files = new Map();
     let name = 'disk';
     for (const file of list) {
-      const parts = file.webkitRelativePath.split('/');
-      if (parts.length === 2) { // the folder's own files, not those of folders inside it
-        name = parts[0];
-        files.set(parts[1], new Uint8Array(await file.arrayBuffer()));
+      // The folder's own files, not those of folders inside it; a browser that gives no paths
+      // gives the folder's files alone.
+      const parts = (file.webkitRelativePath || file.name).split('/');
+      if (parts.length <= 2) {
+        name = parts.length === 2 ? parts[0] : name;
+        files.set(parts[parts.length - 1], new Uint8Array(await file.arrayBuffer()));
       }
     }
     return {name, files};
@@ -587,10 +621,11 @@
     }
   });
   folderInput.addEventListener('change', () => {
-    if (folderInput.files.length > 0) {
-      opened(readFileList(folderInput.files));
-    }
+    const list = [...folderInput.files]; // taken before the input is emptied for the next pick
     folderInput.value = '';
+    if (list.length > 0) {
+      opened(readFileList(list));
+    }
   });
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
@@ -613,7 +648,8 @@
       throw new Error(`vortelix.wasm: ${response.status} ${response.statusText}`);
     }
     wasmBinary = new Uint8Array(await response.arrayBuffer());
-    await newFactory();
+    factoryMade = newFactory();
+    await factoryMade;
     const wanted = new URLSearchParams(location.search).get('disk');
     disk = await fetchDisk(wanted || 'disk/');
     state = 'waiting';
@@ -627,6 +663,8 @@
     audioState: () => (audio.context ? audio.context.state : 'none'),
     audioRate: () => (audio.context ? audio.context.sampleRate : 0),
     playedFrames: () => audio.playedFrames(),
+    // Plays a disk given as an object of file names and their bytes, as Open a disk does.
+    play: (name, files) => playDisk({name, files: new Map(Object.entries(files))}),
   };
 
   load().catch((error) => {
