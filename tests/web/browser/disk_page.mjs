@@ -29,7 +29,7 @@ export function nativeSim() {
 export function siteDisk() { return join(webBuildDir(), "site", "disk"); }
 
 // runNativeSim(args, { config, input }): vortelix-sim run in a fresh copy of the site's disk,
-// with config (14 bytes) as VORTELIX.CFG or none, input on stdin. Resolves to { folder, stdout }
+// with config (14 bytes) as VORTELIX.CFG or none, input on stdin. Returns { folder, stdout }
 // and the caller removes the folder with removeFolder.
 export function runNativeSim(args, {config = null, input = ""} = {}) {
     const folder = mkdtempSync(join(tmpdir(), "vortelix-native-"));
@@ -142,10 +142,22 @@ export function nativeSnaps(ticks, {config, keys = []} = {}) {
     }
 }
 
+// Each picture's rows, made once for all the comparisons with it.
+const rowsMade = new WeakMap();
+function rgbRowsKept(picture, rows) {
+    const kept = rowsMade.get(picture);
+    if (kept?.rows === rows) {
+        return kept.bytes;
+    }
+    const bytes = rgbRows(picture, rows);
+    rowsMade.set(picture, {rows, bytes});
+    return bytes;
+}
+
 // How many of the first rows' pixels differ between two pictures.
 export function differingPixels(a, b, rows) {
-    const left = rgbRows(a, rows);
-    const right = rgbRows(b, rows);
+    const left = rgbRowsKept(a, rows);
+    const right = rgbRowsKept(b, rows);
     let count = 0;
     for (let i = 0; i < left.length; i += 3) {
         if (left[i] !== right[i] || left[i + 1] !== right[i + 1] || left[i + 2] !== right[i + 2]) {
