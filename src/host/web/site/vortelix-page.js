@@ -540,21 +540,32 @@
 
   // ---- Disks: the one served beside the page, or a folder the user gives.
   async function fetchDisk(url) {
-    const base = url.endsWith('/') ? url : `${url}/`;
-    const files = new Map();
+    const base = new URL(url.endsWith('/') ? url : `${url}/`, location.href);
+    const names = [];
     for (let index = 0;; ++index) {
       const pointer = factory._vortelixDiskFile(index);
       if (pointer === 0) {
         break;
       }
-      const file = factory.UTF8ToString(pointer);
-      const response = await fetch(new URL(file, new URL(base, location.href)));
-      if (!response.ok) {
-        throw new Error(`${base}${file}: ${response.status} ${response.statusText}`);
-      }
-      files.set(file, new Uint8Array(await response.arrayBuffer()));
+      names.push(factory.UTF8ToString(pointer));
     }
-    return {name: base.split('/').filter((part) => part !== '').pop() || 'disk', files};
+    // All at once, so the first start waits for the slowest alone; a failure is told for the
+    // first file in the program's order.
+    const fetched = await Promise.allSettled(names.map(async (file) => {
+      const response = await fetch(new URL(file, base));
+      if (!response.ok) {
+        throw new Error(`${url}${url.endsWith('/') ? '' : '/'}${file}: ${response.status} ` +
+                        `${response.statusText}`);
+      }
+      return new Uint8Array(await response.arrayBuffer());
+    }));
+    const failed = fetched.find((result) => result.status === 'rejected');
+    if (failed) {
+      throw failed.reason;
+    }
+    const bytes = fetched.map((result) => result.value);
+    const name = base.pathname.split('/').filter((part) => part !== '').pop() || 'disk';
+    return {name: decodeURIComponent(name), files: new Map(names.map((file, i) => [file, bytes[i]]))};
   }
 
   async function readDirectoryHandle(handle) {
