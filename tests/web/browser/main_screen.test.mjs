@@ -6,8 +6,6 @@
 // snaps of the same button state over a stretch where every cycle phase shows.
 
 import assert from "node:assert/strict";
-import {existsSync} from "node:fs";
-import {join} from "node:path";
 import {after, before, test} from "node:test";
 
 import {launch, requireSite, serveFolder} from "./cdp.mjs";
@@ -31,13 +29,6 @@ const kF5Tick = 1045;
 const kSnapTicks = Array.from({length : 91}, (_, i) => 1050 + i);
 const makeKey =
     (tick, make) => [`${tick}:${make}`, `${tick + 3}:${(parseInt(make, 16) | 0x80).toString(16)}`];
-
-// Clicks and taps on the buttons reach the program through the shared hit test of the song
-// buttons; without it the pointer has nothing to hit.
-const hitTestReady = existsSync(
-    join(new URL(".", import.meta.url).pathname, "../../../src/host/shared/song_buttons.h"));
-const kHitTestMissing = "the shared song-button hit test (src/host/shared/song_buttons.*) is " +
-                        "not wired to the web host's pointer entry yet";
 
 let server;
 let browser;
@@ -76,6 +67,7 @@ before(async () => {
         f3 : nativeSnaps(kSnapTicks, {config, keys : makeKey(kF3Tick, "3D")}),
         f5 : nativeSnaps(kSnapTicks,
                          {config, keys : [...makeKey(kF3Tick, "3D"), ...makeKey(kF5Tick, "3F") ]}),
+        f5alone : nativeSnaps([ 1140 ], {config, keys : makeKey(kF5Tick, "3F")}),
     };
     server = await serveFolder(site);
     browser = await launch();
@@ -102,15 +94,15 @@ test("the F3 key presses F3's button and plays its song", async () => {
     await waitForTitle("Rush To The Moon (rmx)");
 });
 
-test("a click on F5's button plays its song", {skip : !hitTestReady && kHitTestMissing},
-     async () => {
-         const centre = changedCentre(screens.f3.get(1140), screens.f5.get(1140));
-         await page.click(centre.x, centre.y);
-         await waitForCanvasMatch(page, screens.f5, kPanelTop, {timeoutMs : 5000});
-         await waitForTitle("Space Halberd");
-     });
+test("a click on F5's button plays its song", async () => {
+    // F5's button alone: from F3 to F5 both buttons change.
+    const centre = changedCentre(screens.none.get(1140), screens.f5alone.get(1140));
+    await page.click(centre.x, centre.y);
+    await waitForCanvasMatch(page, screens.f5, kPanelTop, {timeoutMs : 5000});
+    await waitForTitle("Space Halberd");
+});
 
-test("a tap on F3's button plays its song", {skip : !hitTestReady && kHitTestMissing}, async () => {
+test("a tap on F3's button plays its song", async () => {
     assert.equal(await title(), "Space Halberd", "the tap needs another song playing first");
     const centre = changedCentre(screens.none.get(1140), screens.f3.get(1140));
     await page.tap(centre.x, centre.y);
