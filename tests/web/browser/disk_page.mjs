@@ -85,11 +85,8 @@ export async function storedConfig(page) {
     return null;
 }
 
-// The errors the page raised. Chromium asks every site for /favicon.ico on its own; a page
-// without one is not at fault.
-export function pageErrors(page) {
-    return page.errors.filter((error) => !/favicon\.ico/.test(error));
-}
+// The errors the page raised, a file it asked for and did not get among them.
+export function pageErrors(page) { return page.errors; }
 
 // Starts the program the way a visitor does: the page asks for a click or a key first.
 export async function startWithGesture(page, how = "click") {
