@@ -10,7 +10,9 @@
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr int kPollIntervalMs = 100; // how soon a close request is seen while no key comes
+#endif
 
 enum class ReadResult { Byte, EndOfInput, Closed };
 
@@ -21,7 +23,13 @@ ReadResult readByte(unsigned char* byte) {
             return ReadResult::Closed;
         }
         pollfd input{STDIN_FILENO, POLLIN, 0};
+#ifdef __EMSCRIPTEN__
+        // Node's descriptors have no poll; the read below waits instead, and no signal can
+        // bring a close request to a wasm program while it does.
+        const int ready = 1;
+#else
         const int ready = poll(&input, 1, kPollIntervalMs);
+#endif
         if (ready < 0 && errno != EINTR) {
             return ReadResult::EndOfInput;
         }
