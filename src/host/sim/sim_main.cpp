@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -44,8 +45,19 @@ int traceDescriptor = -1;
 // The lines' stream writes through the trace's OutputFile and leaves closing the file to its
 // commit. A stream on a descriptor of its own would need dup(2), which emscripten makes by
 // opening the path again with the flags the temporary was created with, O_EXCL among them.
+// The first line that could not be written, for closeTrace to report: the stream's error does
+// not outlast the flush after each line.
+OutputResult traceFailure;
+
 ssize_t traceStreamWrite(void*, const char* bytes, std::size_t count) {
-    return simState().traceFile.write(bytes, count) ? static_cast<ssize_t>(count) : -1;
+    OutputResult written = simState().traceFile.write(bytes, count);
+    if (written) {
+        return static_cast<ssize_t>(count);
+    }
+    if (traceFailure) {
+        traceFailure = std::move(written);
+    }
+    return -1;
 }
 
 // Writes the digits of value at the end of the room before end; gives where they start.
@@ -130,8 +142,10 @@ void closeTrace() {
     traceDescriptor = -1;
     const bool flushed = std::fclose(sim.trace) == 0;
     sim.trace = nullptr;
-    const OutputResult committed =
-        flushed ? sim.traceFile.commit() : OutputResult{false, EIO, std::strerror(EIO)};
+    OutputResult committed = traceFailure;
+    if (committed) {
+        committed = flushed ? sim.traceFile.commit() : OutputResult{false, EIO, std::strerror(EIO)};
+    }
     if (!committed) {
         sim.traceFile.discard();
         std::fprintf(stderr, "vortelix-sim: cannot write %s: %s\n", sim.options.traceFile.c_str(),

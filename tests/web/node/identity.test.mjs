@@ -200,6 +200,11 @@ const cases = [
             "x.bin"
         ]
     },
+    {
+        name : "trace unwritable",
+        source : "detected",
+        args : [ "--trace", "/dev/full", "--frames", "30" ]
+    },
     {name : "not a zip", source : "zip", args : [ "NOTZIP.ZIP" ]},
 ];
 
