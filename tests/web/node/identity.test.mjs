@@ -65,6 +65,7 @@ source("zip", (folder) => {
     fs.writeFileSync(path.join(folder, "NOTZIP.ZIP"), "PK\x03\x04 but no archive");
 });
 
+const kStaleTemporary = ".t.txt.vortelix-AbC123";
 const kEsc = "01";
 const fKeys = [ "3B", "3C", "3D", "44", "57", "58" ]; // F1, F2, F3, F10, F11, F12
 // Keys at ticks on the main screen: songs, volume up and down by one and by 16, back and forward
@@ -205,6 +206,20 @@ const cases = [
         source : "detected",
         args : [ "--trace", "/dev/full", "--frames", "30" ]
     },
+    {
+        // A killed run's temporary: the native run removes it, the node run cannot tell it from
+        // a live run's (WebAssembly's flock always succeeds) and leaves it.
+        name : "stale temporary",
+        source : "detected",
+        prepare : (folder) => {
+            const stale = path.join(folder, kStaleTemporary);
+            fs.writeFileSync(stale, "half a trace");
+            const anHourAgo = Date.now() / 1000 - 3600;
+            fs.utimesSync(stale, anHourAgo, anHourAgo);
+        },
+        args : [ "--trace", "t.txt", "--frames", "30" ],
+        differs : [ `${kStaleTemporary}: only node wrote it` ]
+    },
     {name : "not a zip", source : "zip", args : [ "NOTZIP.ZIP" ]},
 ];
 
@@ -248,6 +263,7 @@ function run(testCase, side, command) {
     const folder = path.join(root, "run");
     fs.rmSync(folder, {recursive : true, force : true});
     fs.cpSync(sources[testCase.source], folder, {recursive : true});
+    testCase.prepare?.(folder);
     const home = path.join(folder, "home");
     fs.mkdirSync(home);
     const env = {
@@ -340,17 +356,28 @@ try {
     for (const testCase of cases) {
         const native = run(testCase, "native", [ nativeSim ]);
         const node = run(testCase, "node", [ process.execPath, nodeSim ]);
+        // A case may name the differences it expects, each as differences() words it.
+        const expected = testCase.differs ?? [];
         const found = differences(native, node);
+        const unexpected = found.filter((line) => !expected.includes(line));
+        const missing = expected.filter((line) => !found.includes(line));
         const outputs = compared(contents(sources[testCase.source]), native);
+        const same = unexpected.length === 0 && missing.length === 0;
         rows.push([
-            testCase.name, outputs.join(" "), found.length === 0 ? "same" : "DIFFERENT",
+            testCase.name, outputs.join(" "),
+            !same                 ? "DIFFERENT"
+            : expected.length > 0 ? "expected difference"
+                                  : "same",
             native.seconds.toFixed(2), node.seconds.toFixed(2)
         ]);
-        if (found.length > 0) {
+        if (!same) {
             ++failed;
             console.error(`FAIL ${testCase.name} (${[testCase.args].flat().join(" ")}):`);
-            for (const line of found) {
+            for (const line of unexpected) {
                 console.error(`  ${line}`);
+            }
+            for (const line of missing) {
+                console.error(`  expected, not seen: ${line}`);
             }
         }
     }
@@ -371,4 +398,4 @@ if (failed > 0) {
     console.error(`${failed} of ${cases.length} cases differ`);
     process.exit(1);
 }
-console.log(`all ${cases.length} cases byte for byte the same`);
+console.log(`all ${cases.length} cases byte for byte as expected`);
