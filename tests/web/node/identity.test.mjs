@@ -218,7 +218,7 @@ const cases = [
             fs.utimesSync(stale, anHourAgo, anHourAgo);
         },
         args : [ "--trace", "t.txt", "--frames", "30" ],
-        differs : [ `${kStaleTemporary}: only node wrote it` ]
+        differs : [ `${kStaleTemporary}: only in node's folder` ]
     },
     {name : "not a zip", source : "zip", args : [ "NOTZIP.ZIP" ]},
 ];
@@ -319,7 +319,7 @@ function differences(native, node) {
         const a = native.files.get(name);
         const b = node.files.get(name);
         if (!a || !b) {
-            found.push(`${name}: only ${a ? "native" : "node"} wrote it`);
+            found.push(`${name}: only in ${a ? "native" : "node"}'s folder`);
             continue;
         }
         if ((a.mode & 0o7777) !== (b.mode & 0o7777)) {
