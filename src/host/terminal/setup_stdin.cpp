@@ -8,11 +8,17 @@
 #include "pc/host_hooks.h"
 #include "sound/setup_keys.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Sleeps ms on node's main thread, which Atomics.wait may block.
+EM_JS(void, setupStdinSleepMs, (int ms),
+      { Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms); });
+#endif
+
 namespace {
 
-#ifndef __EMSCRIPTEN__
 constexpr int kPollIntervalMs = 100; // how soon a close request is seen while no key comes
-#endif
 
 enum class ReadResult { Byte, EndOfInput, Closed };
 
@@ -44,6 +50,12 @@ ReadResult readByte(unsigned char* byte) {
             return ReadResult::Byte;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+#ifdef __EMSCRIPTEN__
+            // A non-blocking stdin with no byte yet: with no poll to wait in, a pause.
+            if (errno == EAGAIN) {
+                setupStdinSleepMs(kPollIntervalMs);
+            }
+#endif
             continue;
         }
         return ReadResult::EndOfInput;
