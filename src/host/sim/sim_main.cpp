@@ -42,13 +42,13 @@ void writeTraceLine(const std::string& event) {
 // The trace file's descriptor, for the halt's line from signal context.
 int traceDescriptor = -1;
 
-// The lines' stream writes through the trace's OutputFile and leaves closing the file to its
-// commit. A stream on a descriptor of its own would need dup(2), which emscripten makes by
-// opening the path again with the flags the temporary was created with, O_EXCL among them.
 // The first line that could not be written, for closeTrace to report: the stream's error does
 // not outlast the flush after each line.
 OutputResult traceFailure;
 
+// The lines' stream writes through the trace's OutputFile and leaves closing the file to its
+// commit. A stream on a descriptor of its own would need dup(2), which emscripten makes by
+// opening the path again with the flags the temporary was created with, O_EXCL among them.
 ssize_t traceStreamWrite(void*, const char* bytes, std::size_t count) {
     OutputResult written = simState().traceFile.write(bytes, count);
     if (written) {
