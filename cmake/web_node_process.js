@@ -23,3 +23,18 @@ Module["onRuntimeInitialized"] = function() {
     var umask = /^Umask:\s*([0-7]+)$/m.exec(status);
     Module["_umask"](umask ? parseInt(umask[1], 8) : 0o022);
 };
+// fsync: emscripten's does nothing for a file of the machine's (NODERAWFS), whose bytes the output
+// rule puts in place only once they are on the disk. Bound here, before the wasm imports are.
+var emscriptenFdSync = _fd_sync;
+_fd_sync = function(fd) {
+    var stream = FS.streams[fd];
+    if (!stream || stream.stream_ops || stream.nfd === undefined) {
+        return emscriptenFdSync(fd);
+    }
+    try {
+        require("fs").fsyncSync(stream.nfd);
+        return 0;
+    } catch (e) {
+        return (e.code && ERRNO_CODES[e.code]) || ERRNO_CODES.EIO;
+    }
+};
