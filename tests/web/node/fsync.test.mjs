@@ -33,7 +33,7 @@ function calls(command) {
         skip("strace is not installed (scripts/deps --test installs it)");
     }
     if (result.status !== 0) {
-        if (/ptrace/.test(result.stderr)) {
+        if (/ptrace/i.test(result.stderr)) {
             skip(`strace cannot trace here: ${result.stderr.trim()}`);
         }
         throw new Error(`${command.join(" ")} ended with ${result.status}: ${result.stderr}`);
