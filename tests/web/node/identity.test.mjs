@@ -220,6 +220,18 @@ const cases = [
         args : [ "--trace", "t.txt", "--frames", "30" ],
         differs : [ `${kStaleTemporary}: only in node's folder` ]
     },
+    {
+        // The old file's mode stays on the one that replaces it.
+        name : "read-only outputs replaced",
+        source : "detected",
+        prepare : (folder) => {
+            for (const name of ["t.txt", "s.png"]) {
+                fs.writeFileSync(path.join(folder, name), "old");
+                fs.chmodSync(path.join(folder, name), 0o444);
+            }
+        },
+        args : [ "--trace", "t.txt", "--snap", "20:s.png", "--frames", "30" ]
+    },
     {name : "not a zip", source : "zip", args : [ "NOTZIP.ZIP" ]},
 ];
 
