@@ -194,6 +194,13 @@ namespace {
 
 // Whether a live run holds the temporary's lock (it is being written, slowly or not).
 bool inUse(int folderFd, const std::string& name) {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly's C library answers every flock with success, so a live run's lock cannot be
+    // told from none: every temporary is taken to be in use, and stays.
+    (void)folderFd;
+    (void)name;
+    return true;
+#endif
     const int opened =
         openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (opened < 0) {

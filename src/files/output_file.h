@@ -70,5 +70,6 @@ std::string outputTemporaryPattern(const std::string& name);
 bool isOutputTemporaryName(const std::string& name);
 // Removes the temporaries in folder that a run killed before it could clean up left: a regular
 // file of our pattern, owned by this user, last changed before this process started. Nothing
-// else is touched, and nothing at all when the start of this process cannot be told.
+// else is touched; nothing at all when the start of this process cannot be told, nor in
+// WebAssembly, where no run's lock on a temporary can be seen.
 void removeStaleTemporaries(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <png.h>
+#include <unistd.h>
 
 #include "pc/little_endian.h"
 #include "sim_test_pattern.h"
@@ -396,6 +397,18 @@ INSTANTIATE_TEST_SUITE_P(Options, SimAnswerUnwritten, testing::Values("--help", 
                                     : info.index == 1 ? "ShortHelp"
                                                       : "Version";
                          });
+
+// A trace whose lines cannot be written says so at the end instead of ending as if it were there.
+TEST(SimTrace, UnwrittenLinesAreReported) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const auto dir = makeTempDir();
+    const SimResult result = runTestProgram(dir, {"--trace", "/dev/full", "--frames", "3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "vortelix-sim: cannot write /dev/full: No space left on device\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
 
 TEST(VortelixSim, RefusesBadOptions) {
     const SimResult result = runSim(makeTempDir(), {"--frames", "x"});

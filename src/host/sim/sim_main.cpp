@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "files/interrupted_outputs.h"
@@ -41,6 +41,24 @@ void writeTraceLine(const std::string& event) {
 
 // The trace file's descriptor, for the halt's line from signal context.
 int traceDescriptor = -1;
+
+// The first line that could not be written, for closeTrace to report: the stream's error does
+// not outlast the flush after each line.
+OutputResult traceFailure;
+
+// The lines' stream writes through the trace's OutputFile and leaves closing the file to its
+// commit. A stream on a descriptor of its own would need dup(2), which emscripten makes by
+// opening the path again with the flags the temporary was created with, O_EXCL among them.
+ssize_t traceStreamWrite(void*, const char* bytes, std::size_t count) {
+    OutputResult written = simState().traceFile.write(bytes, count);
+    if (written) {
+        return static_cast<ssize_t>(count);
+    }
+    if (traceFailure) {
+        traceFailure = std::move(written);
+    }
+    return -1;
+}
 
 // Writes the digits of value at the end of the room before end; gives where they start.
 char* digitsBefore(char* end, unsigned long long value) {
@@ -124,8 +142,10 @@ void closeTrace() {
     traceDescriptor = -1;
     const bool flushed = std::fclose(sim.trace) == 0;
     sim.trace = nullptr;
-    const OutputResult committed =
-        flushed ? sim.traceFile.commit() : OutputResult{false, EIO, std::strerror(EIO)};
+    OutputResult committed = traceFailure;
+    if (committed) {
+        committed = flushed ? sim.traceFile.commit() : OutputResult{false, EIO, std::strerror(EIO)};
+    }
     if (!committed) {
         sim.traceFile.discard();
         std::fprintf(stderr, "vortelix-sim: cannot write %s: %s\n", sim.options.traceFile.c_str(),
@@ -234,13 +254,12 @@ void simMain(int argc, char** argv, void (*program)()) {
         if (const OutputResult opened = sim.traceFile.open(sim.options.traceFile); !opened) {
             badOptions("cannot create " + sim.options.traceFile + ": " + opened.reason);
         }
-        // A stream of its own over the same open file, so closing it leaves the file to commit.
-        const int lines = fcntl(sim.traceFile.fd(), F_DUPFD_CLOEXEC, 0);
-        sim.trace = lines >= 0 ? fdopen(lines, "w") : nullptr;
+        sim.trace = fopencookie(nullptr, "w",
+                                cookie_io_functions_t{nullptr, traceStreamWrite, nullptr, nullptr});
         if (sim.trace == nullptr) {
             badOptions("cannot create " + sim.options.traceFile + ": " + std::strerror(errno));
         }
-        traceDescriptor = fileno(sim.trace);
+        traceDescriptor = sim.traceFile.fd();
         std::atexit(closeTrace);
     }
     if (!sim.options.wavFile.empty() && !sim.wav.open(sim.options.wavFile)) {

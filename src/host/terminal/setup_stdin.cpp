@@ -8,6 +8,14 @@
 #include "pc/host_hooks.h"
 #include "sound/setup_keys.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Sleeps ms on node's main thread, which Atomics.wait may block.
+EM_JS(void, setupStdinSleepMs, (int ms),
+      { Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms); });
+#endif
+
 namespace {
 
 constexpr int kPollIntervalMs = 100; // how soon a close request is seen while no key comes
@@ -21,7 +29,13 @@ ReadResult readByte(unsigned char* byte) {
             return ReadResult::Closed;
         }
         pollfd input{STDIN_FILENO, POLLIN, 0};
+#ifdef __EMSCRIPTEN__
+        // Node's descriptors have no poll; the read below waits instead, and no signal can
+        // bring a close request to a wasm program while it does.
+        const int ready = 1;
+#else
         const int ready = poll(&input, 1, kPollIntervalMs);
+#endif
         if (ready < 0 && errno != EINTR) {
             return ReadResult::EndOfInput;
         }
@@ -36,6 +50,12 @@ ReadResult readByte(unsigned char* byte) {
             return ReadResult::Byte;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+#ifdef __EMSCRIPTEN__
+            // A non-blocking stdin with no byte yet: with no poll to wait in, a pause.
+            if (errno == EAGAIN) {
+                setupStdinSleepMs(kPollIntervalMs);
+            }
+#endif
             continue;
         }
         return ReadResult::EndOfInput;

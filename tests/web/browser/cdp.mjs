@@ -8,25 +8,15 @@ import {createServer} from "node:http";
 import {tmpdir} from "node:os";
 import {extname, join, normalize, resolve, sep} from "node:path";
 
+import {webBuild} from "../web_build.mjs";
+
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Where the web build is: VORTELIX_WEB_BUILD, else build/web of this checkout.
-export function webBuildDir() {
-    const here = new URL(".", import.meta.url).pathname;
-    return resolve(process.env.VORTELIX_WEB_BUILD ?? join(here, "../../../build/web"));
-}
+export {webBuildDir} from "../web_build.mjs";
 
-// Ends the process with ctest's skip code when the site has not been built, or fails when
-// VORTELIX_REQUIRE_WEB=1 asks for every web test to run.
-export function requireSite() {
-    const site = join(webBuildDir(), "site");
-    if (!existsSync(join(site, "index.html"))) {
-        const required = process.env.VORTELIX_REQUIRE_WEB === "1";
-        console.error(`${site}/index.html is missing: run scripts/web first`);
-        process.exit(required ? 1 : 77);
-    }
-    return site;
-}
+// The built site's folder; without it the test is skipped (or fails where every web test must
+// run), as every web test is.
+export function requireSite() { return join(webBuild("site/index.html"), "site"); }
 
 const kMimeTypes = {
     ".html" : "text/html; charset=utf-8",
