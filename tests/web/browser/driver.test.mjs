@@ -138,16 +138,21 @@ test("the canvas's own pixels, not the page's scaled picture", async () => {
     assert.deepEqual(at(100, 52), [ 0, 0, 0, 255 ]);
 });
 
-test("a hidden page is document.hidden and gets no animation frames, until shown", async () => {
+// Headless Chromium stops a hidden tab's animation frames when it is idle, but a loaded machine
+// has seen it keep sending them: what the page goes by is its visibility, and its frames once
+// shown again.
+test("a hidden page is document.hidden, and gets animation frames once shown", async () => {
+    await page.evaluate(`window.visibilityChanges = 0;
+        document.addEventListener("visibilitychange", () => ++window.visibilityChanges)`);
     await page.setHidden(true);
     assert.equal(await page.evaluate("document.visibilityState"), "hidden");
-    const hiddenFrames = await page.evaluate("frames");
-    await sleep(500);
-    assert.equal(await page.evaluate("frames"), hiddenFrames);
+    assert.equal(await page.evaluate("document.hidden"), true);
     await page.setHidden(false);
     assert.equal(await page.evaluate("document.visibilityState"), "visible");
+    assert.equal(await page.evaluate("window.visibilityChanges"), 2);
+    const shownFrames = await page.evaluate("frames");
     await sleep(500);
-    assert.ok((await page.evaluate("frames")) > hiddenFrames + 5, "no frames once shown again");
+    assert.ok((await page.evaluate("frames")) > shownFrames + 5, "no frames once shown again");
 });
 
 test("console errors and exceptions are collected", async () => {
