@@ -1,6 +1,6 @@
 // The real host's output on a PulseAudio of the test's own (a null sink): a volume step writes
 // what the stream holds unplayed again, and the sink plays what was written in the place of what
-// it replaced.
+// it replaced; the stream leaves the sink a long latency and queues no more than a step rewrites.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
