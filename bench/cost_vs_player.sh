@@ -35,10 +35,18 @@ probe=$build/bench/host/bench_key_latency
 [ -x "$probe" ] || probe=$root/build/bench/bench/host/bench_key_latency
 [ -x "$probe" ] || { echo "build bench_key_latency (the bench preset) first" >&2; exit 2; }
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Run time in nanoseconds by the scheduler's count, every thread of the process together: a clock
+# tick (10 ms) in a 30 s window is 0.033% of a core, a sixth of what the player alone takes.
+cpu_ns() {
+    local task ns total=0
+    for task in /proc/"$1"/task/*; do
+        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
+        total=$((total + ns))
+    done
+    echo "$total"
+}
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
-percent() { awk -v a="$1" -v b="$2" -v s="$3" -v t="$ticks" 'BEGIN { printf "%.2f", 100 * (b - a) / t / s }'; }
+percent() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / s }'; }
 now_ms() { date +%s%3N; }
 
 declare -A result
@@ -47,9 +55,9 @@ declare -A result
 measure() { # name pid [seconds]
     local name=$1 pid=$2 seconds=${3:-$window}
     local p0 s0 x0 p1 s1 x1
-    p0=$(cpu_ticks "$pid"); s0=$(cpu_ticks "$pulse"); x0=$(cpu_ticks "$xserver")
+    p0=$(cpu_ns "$pid"); s0=$(cpu_ns "$pulse"); x0=$(cpu_ns "$xserver")
     sleep "$seconds"
-    p1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "$pulse"); x1=$(cpu_ticks "$xserver")
+    p1=$(cpu_ns "$pid"); s1=$(cpu_ns "$pulse"); x1=$(cpu_ns "$xserver")
     result[$name.cpu]=$(percent "$p0" "$p1" "$seconds")
     result[$name.server]=$(percent "$s0" "$s1" "$seconds")
     result[$name.x]=$(percent "$x0" "$x1" "$seconds")
@@ -114,6 +122,12 @@ printf '%-11s %9s %9s %9s %8s %8s\n' "ratio" \
     "$(ratio "${result[vortelix.rss]}" "${result[openmpt123.rss]}")" \
     "$(ratio "${result[vortelix.threads]}" "${result[openmpt123.threads]}")"
 
+# What the task is judged by: the program with both its servers against the player with its one.
+total() { awk -v a="$1" -v b="$2" -v c="${3:-0}" 'BEGIN { printf "%.3f", a + b + c }'; }
+vortelixTotal=$(total "${result[vortelix.cpu]}" "${result[vortelix.server]}" "${result[vortelix.x]}")
+playerTotal=$(total "${result[openmpt123.cpu]}" "${result[openmpt123.server]}")
+echo "main screen with its servers: vortelix $vortelixTotal%, openmpt123 $playerTotal%:" \
+    "$(ratio "$vortelixTotal" "$playerTotal")"
 echo "vortelix mix to speaker: ${result[vortelix.output]}"
 
 # Headless: the intro, a minute of the main screen and the credits to a WAV file, against the

@@ -1,15 +1,17 @@
 // The real host's output on a PulseAudio of the test's own (a null sink): a volume step writes
 // what the stream holds unplayed again, and the sink plays what was written in the place of what
-// it replaced.
+// it replaced; the stream leaves the sink a long latency and queues no more than a step rewrites.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -31,6 +33,10 @@ constexpr std::uint8_t kRemixByte = 0x22;
 constexpr std::uint16_t kRemixMark = 0x2222;
 constexpr std::uint16_t kCountModulo = 0x1000; // below both marks
 constexpr AudioFormat kFormat{44100, 2, 16};
+// The mixer keeps the last third of a second it gave, for a volume step to write again.
+constexpr std::uint32_t kMixerKeepsDivisor = 3;
+// The sink's latency the stream settles at, at least: the server's sink wakes for each.
+constexpr long kSinkLatencyAtLeastUs = 50'000;
 
 std::atomic<int> fills{0};
 std::uint32_t framesPlayed = 0;
@@ -157,6 +163,50 @@ void remixOnTheServer() {
     std::exit(0);
 }
 
+// The first number after `key` in what the command prints, or -1.
+long numberAfter(const char* command, const char* key) {
+    FILE* output = popen(command, "r");
+    long number = -1;
+    char line[512];
+    while (output != nullptr && std::fgets(line, sizeof line, output) != nullptr) {
+        if (const char* at = std::strstr(line, key)) {
+            number = std::strtol(at + std::strlen(key), nullptr, 10);
+        }
+    }
+    if (output != nullptr) {
+        pclose(output);
+    }
+    return number;
+}
+
+// The child's run: the sink the stream plays on runs at a long latency, so it wakes seldom, and
+// the server queues no more of the stream than the mixer keeps to write again at a volume step.
+// Exits 0 when both hold.
+void settledOnTheServer() {
+    unsetenv("SDL_AUDIODRIVER");
+    if (!hostAudioOpen(kFormat, playedRoutine) || audioOutputDevice() != 0 ||
+        !waitForFillsAbove(2)) {
+        std::exit(2); // not on the server's stream
+    }
+    // "Latency: 1591 usec, configured 55000 usec": what the sink's one stream asked for.
+    const long sinkUs = numberAfter("pactl list sinks 2>/dev/null", "configured ");
+    // "Buffer Latency: 275000 usec": what the server holds of the stream now, up to its length.
+    long mostQueuedUs = -1;
+    for (int look = 0; look < 10; ++look) {
+        mostQueuedUs = std::max(
+            mostQueuedUs, numberAfter("pactl list sink-inputs 2>/dev/null", "Buffer Latency: "));
+        std::this_thread::sleep_for(20ms);
+    }
+    hostAudioClose();
+    if (sinkUs < 0 || mostQueuedUs < 0) {
+        std::exit(3); // the server did not say
+    }
+    if (sinkUs < kSinkLatencyAtLeastUs) {
+        std::exit(4);
+    }
+    std::exit(mostQueuedUs <= 1'000'000 / kMixerKeepsDivisor ? 0 : 5);
+}
+
 class PulseRemix : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -206,6 +256,10 @@ class PulseRemix : public ::testing::Test {
 
 TEST_F(PulseRemix, AStepWritesWhatTheStreamHoldsAgainAndTheSinkPlaysItInItsPlace) {
     EXPECT_EXIT(remixOnTheServer(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PulseRemix, TheSinkWakesSeldomAndAVolumeStepReachesAllTheServerQueues) {
+    EXPECT_EXIT(settledOnTheServer(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 
 namespace {
 
-// A long stream, asked for a third at a time: fewer wake-ups of this thread and the server. A song
-// key drops what is queued and a volume step writes it again, so neither waits for the length.
-// Measured in bench/history.md.
-constexpr pa_usec_t kStreamUs = 185'760;
+// A long stream, asked for a third at a time: fewer wake-ups of this thread and the server, whose
+// sink then runs at a sixth of it. A song key drops what is queued and a volume step writes it
+// again, so neither waits for the length; what the server queues (the stream less the sink's
+// part) stays within the third of a second the mixer keeps for that. Measured in
+// bench/history.md.
+constexpr pa_usec_t kStreamUs = 330'000;
 constexpr pa_usec_t kRequestUs = kStreamUs / 3;
 // How old the server's account of the stream may grow; libpulse runs the stream's clock on from
 // the last one. Asked for after every write, as libpulse does by itself, it costs the audio

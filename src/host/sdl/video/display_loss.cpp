@@ -12,6 +12,33 @@ namespace {
 
 std::atomic<bool> lost{false};
 Display* watched = nullptr;
+Window watchedWindow = 0; // the window last made on it
+
+// SDL waits for the server to say the window was mapped, unmapped or configured, reading until
+// it does; on a dead connection a read returns at once with nothing, so the wait would spin for
+// ever. Each answer goes in the queue as if the server had sent it, and the wait ends. Xlib puts
+// them at the queue's head, and a wait looks only past the events it has seen: one that began
+// with events queued still turns, so the run reads the queue empty before it hides the window.
+void answerWaitsForTheServer(Display* display) {
+    XEvent mapped{};
+    mapped.xmap.type = MapNotify;
+    mapped.xmap.display = display;
+    mapped.xmap.event = watchedWindow;
+    mapped.xmap.window = watchedWindow;
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = watchedWindow;
+    unmapped.xunmap.window = watchedWindow;
+    XEvent configured{};
+    configured.xconfigure.type = ConfigureNotify;
+    configured.xconfigure.display = display;
+    configured.xconfigure.event = watchedWindow;
+    configured.xconfigure.window = watchedWindow;
+    for (XEvent* answer : {&configured, &unmapped, &mapped}) {
+        XPutBackEvent(display, answer);
+    }
+}
 
 // Xlib's fatal error: the connection is gone. Said once, in the program's words.
 int onConnectionError(Display*) {
@@ -23,17 +50,24 @@ int onConnectionError(Display*) {
 }
 
 // Called by Xlib after the error instead of its exit(1). Returning leaves the display marked
-// dead, so the call in progress returns at once; the run then ends like a closed window.
-void onConnectionExit(Display*, void*) {
+// dead, so the call in progress returns at once (a wait for an answer, once it has one); the run
+// then ends like a closed window.
+void onConnectionExit(Display* display, void*) {
     lost.store(true);
+    answerWaitsForTheServer(display);
     closeRequest();
 }
 
 } // namespace
 
 void displayLossWatch(SDL_Window* window) {
-    Display* display = x11WindowOf(window).display;
-    if (display == nullptr || display == watched) {
+    const X11Window on = x11WindowOf(window);
+    Display* display = on.display;
+    if (display == nullptr) {
+        return;
+    }
+    watchedWindow = on.window;
+    if (display == watched) {
         return;
     }
     watched = display;
