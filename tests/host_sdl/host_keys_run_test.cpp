@@ -51,27 +51,11 @@ class RealHostKeys : public ::testing::Test {
     }
 
     std::string xdotool(const std::string& arguments) {
-        return commandOutput("DISPLAY=" + server_.display() + " xdotool " + arguments +
-                             " 2>/dev/null");
+        return xdotoolOn(server_.display(), arguments);
     }
-    std::string title() {
-        std::string name = xdotool("getwindowname " + window_);
-        while (!name.empty() && name.back() == '\n') {
-            name.pop_back();
-        }
-        return name;
-    }
-
-    // The host acts on a key when its next frame comes round, later on a loaded machine.
+    std::string title() { return windowTitle(server_.display(), window_); }
     bool titleBecomes(const std::string& wanted) {
-        for (auto waited = 0ms; waited < 5s; waited += 50ms) {
-            if (title() == wanted) {
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        ADD_FAILURE() << "title stays \"" << title() << "\", not \"" << wanted << "\"";
-        return false;
+        return windowTitleBecomes(server_.display(), window_, wanted, 5s);
     }
 
     // Ctrl+F5, then the screenshot it saved: vortelix-000N.png in the capture folder.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pc/little_endian.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +271,32 @@ std::string commandOutput(const std::string& command) {
         pclose(pipe);
     }
     return out;
+}
+
+std::string xdotoolOn(const std::string& display, const std::string& arguments) {
+    return commandOutput("DISPLAY=" + display + " xdotool " + arguments + " 2>/dev/null");
+}
+
+std::string windowTitle(const std::string& display, const std::string& window) {
+    std::string name = xdotoolOn(display, "getwindowname " + window);
+    while (!name.empty() && name.back() == '\n') {
+        name.pop_back();
+    }
+    return name;
+}
+
+bool windowTitleBecomes(const std::string& display, const std::string& window,
+                        const std::string& wanted, std::chrono::milliseconds timeout) {
+    using namespace std::chrono_literals;
+    for (auto waited = 0ms; waited < timeout; waited += 50ms) {
+        if (windowTitle(display, window) == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "title stays \"" << windowTitle(display, window) << "\", not \"" << wanted
+                  << "\"";
+    return false;
 }
 
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout) {

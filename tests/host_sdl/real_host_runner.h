@@ -88,6 +88,15 @@ std::string commandOutput(const std::string& command);
 // in time.
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout);
 std::string readWholeFile(const std::filesystem::path& path);
+// xdotool's answer on a display, its errors left out.
+std::string xdotoolOn(const std::string& display, const std::string& arguments);
+// A window's title as xdotool reads it, without the line's end.
+std::string windowTitle(const std::string& display, const std::string& window);
+// Whether the window's title becomes wanted within the timeout (the host acts on what changes it
+// when its next frame comes round, later on a loaded machine); a test failure names the title
+// it stayed at.
+bool windowTitleBecomes(const std::string& display, const std::string& window,
+                        const std::string& wanted, std::chrono::milliseconds timeout);
 
 // A window's client area on the screen.
 struct WindowGeometry {

@@ -54,25 +54,11 @@ class SongClick : public ::testing::Test {
     }
 
     std::string xdotool(const std::string& arguments) {
-        return commandOutput("DISPLAY=" + server_.display() + " xdotool " + arguments +
-                             " 2>/dev/null");
+        return xdotoolOn(server_.display(), arguments);
     }
-    std::string title() {
-        std::string name = xdotool("getwindowname " + window_);
-        while (!name.empty() && name.back() == '\n') {
-            name.pop_back();
-        }
-        return name;
-    }
+    std::string title() { return windowTitle(server_.display(), window_); }
     bool titleBecomes(const std::string& wanted) {
-        for (auto waited = 0ms; waited < kTitleTimeout; waited += 50ms) {
-            if (title() == wanted) {
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        ADD_FAILURE() << "title stays \"" << title() << "\", not \"" << wanted << "\"";
-        return false;
+        return windowTitleBecomes(server_.display(), window_, wanted, kTitleTimeout);
     }
 
     // Where the window shows the screen: the largest whole scale that fits, centred.
