@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
 
 #include "pc/little_endian.h"
 
@@ -294,8 +294,8 @@ bool windowTitleBecomes(const std::string& display, const std::string& window,
         }
         std::this_thread::sleep_for(50ms);
     }
-    ADD_FAILURE() << "title stays \"" << windowTitle(display, window) << "\", not \"" << wanted
-                  << "\"";
+    std::cerr << "title stays \"" << windowTitle(display, window) << "\", not \"" << wanted
+              << "\"\n";
     return false;
 }
 

@@ -93,8 +93,8 @@ std::string xdotoolOn(const std::string& display, const std::string& arguments);
 // A window's title as xdotool reads it, without the line's end.
 std::string windowTitle(const std::string& display, const std::string& window);
 // Whether the window's title becomes wanted within the timeout (the host acts on what changes it
-// when its next frame comes round, later on a loaded machine); a test failure names the title
-// it stayed at.
+// when its next frame comes round, later on a loaded machine); when not, the title it stayed at
+// goes to stderr.
 bool windowTitleBecomes(const std::string& display, const std::string& window,
                         const std::string& wanted, std::chrono::milliseconds timeout);
 
