@@ -140,16 +140,6 @@ bool maps(pid_t pid, const std::string& part) {
 
 constexpr const char* kVideoLibraries[] = {"libavcodec", "libavformat", "libavutil"};
 
-int threadsOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Threads:", 0) == 0) {
-            return std::stoi(line.substr(8));
-        }
-    }
-    return -1;
-}
-
 std::vector<std::uint8_t> region(const DecodedPng& png, int x0, int y0, int width, int height) {
     std::vector<std::uint8_t> bytes;
     if (png.pixels.size() != static_cast<std::size_t>(kWidth) * kHeight * 3) {

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-
 #include "pc/little_endian.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +314,23 @@ std::string readWholeFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string processStatusField(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = field + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) {
+            const std::size_t value = line.find_first_not_of(" \t", key.size());
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+    }
+    return {};
+}
+
+int threadsOf(pid_t pid) {
+    const std::string threads = processStatusField(pid, "Threads");
+    return threads.empty() ? -1 : std::stoi(threads);
 }
 
 std::optional<WindowGeometry> geometryOf(const std::string& display, const std::string& window) {

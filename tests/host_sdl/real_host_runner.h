@@ -88,6 +88,11 @@ std::string commandOutput(const std::string& command);
 // in time.
 std::string waitForVortelixWindow(const std::string& display, std::chrono::seconds timeout);
 std::string readWholeFile(const std::filesystem::path& path);
+// A field of a process's /proc status ("Threads", "SigIgn"), its value without the spaces
+// before it; "" when the process or the field is not there.
+std::string processStatusField(pid_t pid, const std::string& field);
+// The process's thread count, or -1 when it cannot be read.
+int threadsOf(pid_t pid);
 // xdotool's answer on a display, its errors left out.
 std::string xdotoolOn(const std::string& display, const std::string& arguments);
 // A window's title as xdotool reads it, without the line's end.

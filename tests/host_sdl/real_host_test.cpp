@@ -320,6 +320,12 @@ TEST_F(RealHost, LosingTheDisplayEndsTheRun) {
     const std::string window = waitForVortelixWindow(server.display(), kWindowTimeout);
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << errors();
     std::this_thread::sleep_for(1s); // into the intro's frames
+    // A write on the dead connection fails in Xlib, which then ends the run, rather than
+    // SIGPIPE ending the process in the middle of it.
+    const std::string ignored = processStatusField(run_.pid(), "SigIgn");
+    ASSERT_FALSE(ignored.empty());
+    EXPECT_NE(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGPIPE - 1)), 0U)
+        << "signals ignored: " << ignored;
     xdotool("windowkill " + window);
     const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
     ASSERT_TRUE(exit.has_value()) << "still running " << kCloseTimeout.count()
@@ -417,13 +423,7 @@ TEST_F(RealHost, MusicReachesAPulseAudioSink) {
                 loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
             }
         }
-        std::istringstream status(readWholeFile("/proc/" + std::to_string(run_.pid()) + "/status"));
-        int threads = 0;
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("Threads:", 0) == 0) {
-                threads = std::stoi(line.substr(8));
-            }
-        }
+        const int threads = threadsOf(run_.pid());
         const std::string streams = commandOutput(shellEnvironment + "pactl list sink-inputs");
         ASSERT_TRUE(run_.signal(SIGTERM));
         const std::optional<ChildExit> exit = run_.wait(kCloseTimeout);
@@ -461,13 +461,7 @@ TEST_F(RealHost, WithoutAGpuNoOpenGlIsLoaded) {
         }
     }
     EXPECT_TRUE(glMapped.empty()) << (glMapped.empty() ? "" : glMapped.front());
-    std::istringstream status(readWholeFile(proc + "/status"));
-    int threads = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Threads:", 0) == 0) {
-            threads = std::stoi(line.substr(8));
-        }
-    }
+    const int threads = threadsOf(run_.pid());
     EXPECT_GE(threads, 1);
     EXPECT_LE(threads, 4) << "the program, SDL's audio and the sound server's client at most";
     ASSERT_TRUE(run_.signal(SIGTERM));

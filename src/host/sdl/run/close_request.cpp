@@ -89,6 +89,11 @@ void closeSignalsInstall() {
     sigaction(SIGHUP, &action, nullptr); // the terminal window closed: like SIGTERM
     action.sa_handler = onQuitSignal;
     sigaction(SIGQUIT, &action, nullptr);
+    // A write to a connection whose other end has gone (the X server, the sound server, a pipe
+    // on standard output) fails there and is dealt with there: the X display's loss ends the
+    // run like a closed window, and a recording in progress is finished, not cut off by a
+    // signal that ends the process.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void closeRequest() {

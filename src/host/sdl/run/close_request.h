@@ -2,8 +2,8 @@
 // The user asking the run to end: the window closed, SIGINT, SIGTERM or SIGHUP; and SIGQUIT,
 // which ends the process at once with the terminal given back.
 
-// Saves the terminal's modes, installs the SIGINT, SIGTERM, SIGHUP and SIGQUIT handlers; called
-// once, before SDL starts.
+// Saves the terminal's modes, installs the SIGINT, SIGTERM, SIGHUP and SIGQUIT handlers and
+// ignores SIGPIPE; called once, before SDL starts.
 void closeSignalsInstall();
 // The window was closed.
 void closeRequest();
