@@ -63,15 +63,9 @@ stop() { # NAME
     rm -rf "$dir"
 }
 
-# Nanoseconds so far of every thread of the process in the file.
+# Nanoseconds so far of every thread of the process in the file; 0 without the file.
 cpuNs() { # PID_FILE
-    local task ns total=0
-    [ -f "$1" ] || { echo 0; return; }
-    for task in /proc/"$(cat "$1")"/task/*; do
-        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
-        total=$((total + ns))
-    done
-    echo "$total"
+    if [ -f "$1" ]; then processRunNs "$(cat "$1")"; else echo 0; fi
 }
 
 # "program server x" nanoseconds so far for NAME.

@@ -35,16 +35,6 @@ probe=$build/bench/host/bench_key_latency
 [ -x "$probe" ] || probe=$root/build/bench/bench/host/bench_key_latency
 [ -x "$probe" ] || { echo "build bench_key_latency (the bench preset) first" >&2; exit 2; }
 
-# Run time in nanoseconds by the scheduler's count, every thread of the process together: a clock
-# tick (10 ms) in a 30 s window is 0.033% of a core, a sixth of what the player alone takes.
-cpu_ns() {
-    local task ns total=0
-    for task in /proc/"$1"/task/*; do
-        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
-        total=$((total + ns))
-    done
-    echo "$total"
-}
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 percent() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / s }'; }
 now_ms() { date +%s%3N; }
@@ -55,9 +45,9 @@ declare -A result
 measure() { # name pid [seconds]
     local name=$1 pid=$2 seconds=${3:-$window}
     local p0 s0 x0 p1 s1 x1
-    p0=$(cpu_ns "$pid"); s0=$(cpu_ns "$pulse"); x0=$(cpu_ns "$xserver")
+    p0=$(processRunNs "$pid"); s0=$(processRunNs "$pulse"); x0=$(processRunNs "$xserver")
     sleep "$seconds"
-    p1=$(cpu_ns "$pid"); s1=$(cpu_ns "$pulse"); x1=$(cpu_ns "$xserver")
+    p1=$(processRunNs "$pid"); s1=$(processRunNs "$pulse"); x1=$(processRunNs "$xserver")
     result[$name.cpu]=$(percent "$p0" "$p1" "$seconds")
     result[$name.server]=$(percent "$s0" "$s1" "$seconds")
     result[$name.x]=$(percent "$x0" "$x1" "$seconds")

@@ -57,20 +57,14 @@ stopInstance() { # NAME
 # "main other server x" nanoseconds so far for the instance: its main thread, its other threads
 # together, every thread of its sound server and of its X server.
 runTimes() { # NAME
-    local dir=$work/$1 program task main=0 other=0 server=0 x=0 ns
+    local dir=$work/$1 program task main=0 other=0 server x ns
     program=$(cat "$dir/vortelix.pid")
     for task in /proc/"$program"/task/*; do
         ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
         if [ "${task##*/}" = "$program" ]; then main=$ns; else other=$((other + ns)); fi
     done
-    for task in /proc/"$(cat "$dir/pulse.pid")"/task/*; do
-        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
-        server=$((server + ns))
-    done
-    for task in /proc/"$(cat "$dir/xserver.pid")"/task/*; do
-        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
-        x=$((x + ns))
-    done
+    server=$(processRunNs "$(cat "$dir/pulse.pid")")
+    x=$(processRunNs "$(cat "$dir/xserver.pid")")
     echo "$main $other $server $x"
 }
 

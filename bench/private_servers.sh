@@ -9,6 +9,18 @@ requireTools() {
     done
 }
 
+# processRunNs PID: the process's run time so far in nanoseconds by the scheduler's count, every
+# thread of it together (a clock tick, 10 ms, would be a sixth of what a module player takes in
+# 30 s); 0 for a process that is gone.
+processRunNs() {
+    local task ns total=0
+    for task in /proc/"$1"/task/*; do
+        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
+        total=$((total + ns))
+    done
+    echo "$total"
+}
+
 # startWorkspace NAME: a fresh folder as $work and an empty $pids; when the script exits, the
 # processes in $pids are ended and the folder removed.
 startWorkspace() {

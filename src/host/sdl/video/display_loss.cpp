@@ -20,23 +20,14 @@ Window watchedWindow = 0; // the window last made on it
 // them at the queue's head, and a wait looks only past the events it has seen: one that began
 // with events queued still turns, so the run reads the queue empty before it hides the window.
 void answerWaitsForTheServer(Display* display) {
-    XEvent mapped{};
-    mapped.xmap.type = MapNotify;
-    mapped.xmap.display = display;
-    mapped.xmap.event = watchedWindow;
-    mapped.xmap.window = watchedWindow;
-    XEvent unmapped{};
-    unmapped.xunmap.type = UnmapNotify;
-    unmapped.xunmap.display = display;
-    unmapped.xunmap.event = watchedWindow;
-    unmapped.xunmap.window = watchedWindow;
-    XEvent configured{};
-    configured.xconfigure.type = ConfigureNotify;
-    configured.xconfigure.display = display;
-    configured.xconfigure.event = watchedWindow;
-    configured.xconfigure.window = watchedWindow;
-    for (XEvent* answer : {&configured, &unmapped, &mapped}) {
-        XPutBackEvent(display, answer);
+    // The three events begin alike: type, serial, send_event, display, event, window.
+    for (const int type : {ConfigureNotify, UnmapNotify, MapNotify}) {
+        XEvent answer{};
+        answer.xconfigure.type = type;
+        answer.xconfigure.display = display;
+        answer.xconfigure.event = watchedWindow;
+        answer.xconfigure.window = watchedWindow;
+        XPutBackEvent(display, &answer);
     }
 }
 

@@ -58,20 +58,6 @@ void drawColumns(std::uint32_t* out, const ScreenConverter& screen, int row, int
     const std::uint8_t* indices = screen.shownRow(row);
     const std::array<std::uint32_t, kDacEntries>& colours = screen.colours();
     // Whole scales, the server's own 640x480 among them: a column's pixels without a division.
-    if (fitWidth == kScreenWidth) {
-        for (const std::uint16_t x : columns) {
-            out[x] = colours[indices[x]];
-        }
-        return;
-    }
-    if (fitWidth == 2 * kScreenWidth) {
-        for (const std::uint16_t x : columns) {
-            const std::uint32_t colour = colours[indices[x]];
-            out[2 * x] = colour;
-            out[2 * x + 1] = colour;
-        }
-        return;
-    }
     if (fitWidth % kScreenWidth == 0) {
         const int scale = fitWidth / kScreenWidth;
         for (const std::uint16_t x : columns) {

@@ -514,11 +514,12 @@ std::optional<SDL_Point> graphicsWindowPixels() {
 
 std::optional<ScreenPoint> windowScreenPixelAt(int windowX, int windowY) {
     const std::optional<SDL_Point> pixels = graphicsWindowPixels();
+    if (!pixels) {
+        return std::nullopt;
+    }
     int width = 0;
     int height = 0;
-    if (pixels) {
-        SDL_GetWindowSize(state.window, &width, &height);
-    }
+    SDL_GetWindowSize(state.window, &width, &height);
     if (width <= 0 || height <= 0) {
         return std::nullopt;
     }
